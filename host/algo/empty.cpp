@@ -1,0 +1,1 @@
+// The algorithm library stand-in; its operations live beside this file.

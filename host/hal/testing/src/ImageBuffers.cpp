@@ -1,0 +1,95 @@
+#include <camhal_testing/ImageBuffers.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+namespace camhal {
+namespace {
+std::atomic<long> gLive{0};
+}
+
+long liveImageBuffers() { return gLive.load(); }
+
+std::shared_ptr<HostImageBuffer> HostImageBuffer::create(const ImageLayout& l) {
+    using namespace NSCam::Utils::Format;
+    size_t planes = queryPlaneCount(l.format);
+    if (planes == 0 || l.size.w <= 0 || l.size.h <= 0) return nullptr;
+    std::shared_ptr<HostImageBuffer> b(new HostImageBuffer());
+    b->mFormat = l.format;
+    b->mSize = l.size;
+    size_t minStride0 = queryPlaneStrideInBytes(l.format, 0, l.size.w);
+    size_t stride0 = l.stride0 ? std::max(l.stride0, minStride0) : minStride0;
+    size_t scan0 = l.scanlines0 ? std::max<size_t>(l.scanlines0, l.size.h) : l.size.h;
+    size_t offset = 0;
+    for (size_t p = 0; p < planes; ++p) {
+        Plane pl;
+        // Later planes keep the first plane's padding in proportion.
+        size_t minStride = queryPlaneStrideInBytes(l.format, p, l.size.w);
+        pl.stride = p == 0 ? stride0 : (minStride0 ? stride0 * minStride / minStride0 : minStride);
+        pl.scanlines = p == 0 ? scan0 : queryPlaneHeightInPixels(l.format, p, scan0);
+        pl.size = pl.stride * pl.scanlines;
+        pl.offset = offset;
+        offset += pl.size;
+        b->mPlanes.push_back(pl);
+    }
+    b->mTotal = offset;
+    b->mFd = static_cast<int>(memfd_create("camhal-image", MFD_CLOEXEC));
+    if (b->mFd < 0 || ftruncate(b->mFd, static_cast<off_t>(offset)) != 0) return nullptr;
+    void* base = mmap(nullptr, offset, PROT_READ | PROT_WRITE, MAP_SHARED, b->mFd, 0);
+    if (base == MAP_FAILED) return nullptr;
+    b->mBase = static_cast<uint8_t*>(base);
+    gLive.fetch_add(1);
+    return b;
+}
+
+HostImageBuffer::~HostImageBuffer() {
+    if (mBase) {
+        munmap(mBase, mTotal);
+        gLive.fetch_sub(1);
+    }
+    if (mFd >= 0) close(mFd);
+}
+
+MUINTPTR HostImageBuffer::getBufVA(size_t p) const {
+    if (p >= mPlanes.size() || mPlanes[p].nullVA || !mBase) return 0;
+    return reinterpret_cast<MUINTPTR>(mBase + mPlanes[p].offset);
+}
+size_t HostImageBuffer::getBufStridesInBytes(size_t p) const { return p < mPlanes.size() ? mPlanes[p].stride : 0; }
+size_t HostImageBuffer::getBufScanlines(size_t p) const { return p < mPlanes.size() ? mPlanes[p].scanlines : 0; }
+size_t HostImageBuffer::getBufSizeInBytes(size_t p) const { return p < mPlanes.size() ? mPlanes[p].size : 0; }
+size_t HostImageBuffer::getBufOffsetInBytes(size_t p) const { return p < mPlanes.size() ? mPlanes[p].offset : 0; }
+MINT HostImageBuffer::getFD(size_t p) const { return p < mPlanes.size() ? mFd : -1; }
+
+void HostImageBuffer::setPlaneAddressNull(size_t p, bool null) {
+    if (p < mPlanes.size()) mPlanes[p].nullVA = null;
+}
+
+bool HostImageBuffer::saveToFile(const char* path) const {
+    if (!path) return false;
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = true;
+    for (size_t p = 0; p < mPlanes.size() && ok; ++p) {
+        size_t rowBytes = NSCam::Utils::Format::queryPlaneStrideInBytes(mFormat, p, mSize.w);
+        size_t rows = NSCam::Utils::Format::queryPlaneHeightInPixels(mFormat, p, mSize.h);
+        const uint8_t* base = mBase + mPlanes[p].offset;
+        for (size_t r = 0; r < rows && ok; ++r)
+            ok = std::fwrite(base + r * mPlanes[p].stride, 1, rowBytes, f) == rowBytes;
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+std::shared_ptr<HostImageBuffer> allocImage(int format, NSCam::MSize size, size_t stride0,
+                                            size_t scanlines0) {
+    ImageLayout l;
+    l.format = format;
+    l.size = size;
+    l.stride0 = stride0;
+    l.scanlines0 = scanlines0;
+    return HostImageBuffer::create(l);
+}
+
+}  // namespace camhal

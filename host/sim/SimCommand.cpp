@@ -1,0 +1,59 @@
+#include "SimCommand.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace camsim {
+
+std::vector<SimCommand>& commands() {
+    static std::vector<SimCommand> c;
+    return c;
+}
+
+static void makeDirs(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+    }
+}
+
+std::string SimContext::outPath(const std::string& relative) const {
+    std::string full = outDir + "/" + relative;
+    size_t slash = full.rfind('/');
+    if (slash != std::string::npos) makeDirs(full.substr(0, slash));
+    return full;
+}
+
+std::string htmlEscape(const std::string& s) {
+    std::string o;
+    for (char c : s) {
+        switch (c) {
+            case '<': o += "&lt;"; break;
+            case '>': o += "&gt;"; break;
+            case '&': o += "&amp;"; break;
+            case '"': o += "&quot;"; break;
+            default: o += c;
+        }
+    }
+    return o;
+}
+
+std::string htmlTable(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
+    std::string h = "<table><tr>";
+    for (const auto& c : header) h += "<th>" + htmlEscape(c) + "</th>";
+    h += "</tr>\n";
+    for (const auto& r : rows) {
+        h += "<tr>";
+        for (const auto& c : r) h += "<td>" + htmlEscape(c) + "</td>";
+        h += "</tr>\n";
+    }
+    return h + "</table>\n";
+}
+
+bool writeTextFile(const std::string& path, const std::string& text) {
+    std::ofstream f(path);
+    f << text;
+    return static_cast<bool>(f);
+}
+
+}  // namespace camsim

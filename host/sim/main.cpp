@@ -1,0 +1,105 @@
+// camsim: loads the product library as the HAL does and drives it on a
+// built-in device. `camsim demo` runs every scenario into an output folder.
+#include <NSCam/Utils/ULog.h>
+#include <camhal_testing/Host.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ProductLibrary.h"
+#include "SimCommand.h"
+
+namespace {
+
+std::string reportPage(const std::vector<camsim::ReportSection>& sections) {
+    std::string h =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>camsim report</title>\n"
+        "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin:1em 0}"
+        "td,th{border:1px solid #999;padding:2px 6px;font-size:90%}img{max-width:45%;margin:4px}</style>"
+        "</head><body>\n<h1>camsim report</h1>\n";
+    for (const auto& s : sections) h += "<h2>" + camsim::htmlEscape(s.title) + "</h2>\n" + s.html + "\n";
+    return h + "</body></html>\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"camsim: host simulator of the camera HAL customer library"};
+    app.require_subcommand(1);
+
+    camsim::SimContext ctx;
+    std::vector<std::string> props;
+    std::string propsFile;
+    int logLevel = 2;
+    app.add_option("--out", ctx.outDir, "output folder")->capture_default_str();
+    app.add_option("--prop", props, "set a system property, key=value (repeatable)");
+    app.add_option("--props", propsFile, "file of key=value lines to set as properties");
+    app.add_option("--log", logLevel, "HAL log detail level (5 debug, 3 info, 2 warning)")->capture_default_str();
+
+    std::vector<camsim::SimCommand>& cmds = camsim::commands();
+    std::sort(cmds.begin(), cmds.end(), [](const camsim::SimCommand& a, const camsim::SimCommand& b) {
+        return std::string(a.name) < std::string(b.name);
+    });
+    std::vector<std::pair<CLI::App*, const camsim::SimCommand*>> subs;
+    for (const auto& c : cmds) {
+        CLI::App* sub = app.add_subcommand(c.name, c.help);
+        if (c.setup) c.setup(*sub);
+        subs.emplace_back(sub, &c);
+    }
+    CLI::App* demo = app.add_subcommand("demo", "run every scenario of the library into the output folder");
+
+    CLI11_PARSE(app, argc, argv);
+
+    NSCam::Utils::ULog::sDetailsLevel = logLevel;
+    for (const auto& kv : props) {
+        size_t eq = kv.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            std::fprintf(stderr, "camsim: --prop expects key=value, got '%s'\n", kv.c_str());
+            return 2;
+        }
+        camhal::setProperty(kv.substr(0, eq), kv.substr(eq + 1));
+    }
+    if (!propsFile.empty()) {
+        std::string err;
+        if (!camhal::loadPropertiesFile(propsFile, &err)) {
+            std::fprintf(stderr, "camsim: %s\n", err.c_str());
+            return 2;
+        }
+    }
+    std::string err;
+    if (!camsim::loadProduct(&err)) {
+        std::fprintf(stderr, "camsim: %s\n", err.c_str());
+        return 1;
+    }
+
+    int status = 0;
+    if (demo->parsed()) {
+        std::vector<const camsim::SimCommand*> order;
+        for (const auto& c : cmds)
+            if (c.demoOrder >= 0) order.push_back(&c);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const camsim::SimCommand* a, const camsim::SimCommand* b) { return a->demoOrder < b->demoOrder; });
+        for (const camsim::SimCommand* c : order) {
+            std::printf("camsim demo: %s\n", c->name);
+            int rc = c->run(ctx);
+            if (rc != 0) {
+                std::fprintf(stderr, "camsim demo: %s failed with status %d\n", c->name, rc);
+                status = rc;
+            }
+        }
+    } else {
+        for (const auto& s : subs)
+            if (s.first->parsed()) status = s.second->run(ctx);
+    }
+    if (demo->parsed() && !ctx.report.empty()) {
+        std::string index = ctx.outPath("index.html");
+        if (!camsim::writeTextFile(index, reportPage(ctx.report))) {
+            std::fprintf(stderr, "camsim: cannot write %s\n", index.c_str());
+            return 1;
+        }
+        std::printf("camsim: report written to %s\n", index.c_str());
+    }
+    return status;
+}
