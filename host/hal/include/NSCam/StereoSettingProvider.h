@@ -1,0 +1,41 @@
+#pragma once
+// The HAL's stereo settings: the current logical (multi-camera) device, its
+// feature mode and sensors. Host values are set through the setters marked
+// "host control", which the product never calls.
+#include <NSCam/MTypes.h>
+
+#include <map>
+#include <vector>
+
+namespace StereoHAL {
+enum STEREO_IMAGE_RATIO_T : int {
+    eRatio_Unknown = 0,
+    eRatio_16_9 = 1,
+    eRatio_4_3 = 2,
+    eRatio_1_1 = 3,
+};
+enum ENUM_STEREO_SCENARIO : int {
+    eSTEREO_SCENARIO_UNKNOWN = 0,
+    eSTEREO_SCENARIO_PREVIEW = 1,
+    eSTEREO_SCENARIO_RECORD = 2,
+    eSTEREO_SCENARIO_CAPTURE = 3,
+};
+}  // namespace StereoHAL
+
+class StereoSettingProvider {
+public:
+    // The logical device the HAL configured last, -1 before any.
+    static MINT32 __logicalDeviceID;
+    static StereoHAL::STEREO_IMAGE_RATIO_T __imageRatio;
+
+    static MINT32 getLogicalDeviceID() { return __logicalDeviceID; }
+    // Feature mode bits of the current logical device.
+    static MUINT32 getStereoFeatureMode();
+    // Sensor indexes of main1 and main2 of the current logical device; false when
+    // the device has no such pair.
+    static bool getStereoSensorIndex(MINT32& main1Idx, MINT32& main2Idx);
+
+    // host control
+    static void setStereoFeatureMode(MUINT32 mode);
+    static void setStereoSensorIndex(MINT32 main1Idx, MINT32 main2Idx);
+};
