@@ -38,14 +38,11 @@ const char* metadataTypeName(int type) {
     }
 }
 
-size_t IMetadata::IEntry::count() const {
-    if (!mData) return 0;
-    return mType == TYPE_Memory ? mData->mems.size() : mData->items.size();
-}
-
 IMetadata::IEntry::Storage& IMetadata::IEntry::editable() {
     if (!mData) {
         mData = std::make_shared<Storage>();
+        if (mInlineCount) mData->items.push_back(mInline);
+        mInlineCount = 0;
     } else if (mData.use_count() > 1) {
         mData = std::make_shared<Storage>(*mData);
     }
@@ -86,6 +83,7 @@ void IMetadata::IEntry::removeAt(size_t index) {
 
 void IMetadata::IEntry::clear() {
     mData.reset();
+    mInlineCount = 0;
     mType = TYPE_UNKNOWN;
 }
 

@@ -46,8 +46,10 @@ public:
         const MUINT8* array() const { return mData.data(); }
         MUINT8* editArray() { return mData.data(); }
         void append(const void* p, size_t n) {
-            const MUINT8* b = static_cast<const MUINT8*>(p);
-            mData.insert(mData.end(), b, b + n);
+            if (!p || n == 0) return;
+            size_t old = mData.size();
+            mData.resize(old + n);
+            std::memcpy(mData.data() + old, p, n);
         }
         bool operator==(const Memory& o) const { return mData == o.mData; }
 
@@ -65,7 +67,10 @@ public:
         Tag_t tag() const { return mTag; }
         int type() const { return mType; }
         bool isEmpty() const { return count() == 0; }
-        size_t count() const;
+        size_t count() const {
+            if (!mData) return mInlineCount;
+            return mType == TYPE_Memory ? mData->mems.size() : mData->items.size();
+        }
 
         template <class T>
         void push_back(const T& value, Type2Type<T> = Type2Type<T>());
@@ -105,6 +110,10 @@ public:
 
         Tag_t mTag;
         int mType = TYPE_UNKNOWN;
+        // A single scalar item lives in the entry itself, so copying the
+        // common one-item entry touches no shared state.
+        MUINT32 mInlineCount = 0;
+        Scalar mInline{};
         std::shared_ptr<Storage> mData;
     };
 
@@ -173,13 +182,13 @@ template <class T>
 void IMetadata::IEntry::toScalar(const T& v, Scalar& s) {
     std::memset(&s, 0, sizeof(s));
     static_assert(sizeof(T) <= sizeof(Scalar), "item fits a slot");
-    std::memcpy(&s, &v, sizeof(T));
+    std::memcpy(&s, static_cast<const void*>(&v), sizeof(T));
 }
 
 template <class T>
 T IMetadata::IEntry::fromScalar(const Scalar& s) {
     T v;
-    std::memcpy(&v, &s, sizeof(T));
+    std::memcpy(static_cast<void*>(&v), &s, sizeof(T));
     return v;
 }
 
@@ -187,13 +196,17 @@ template <class T>
 void IMetadata::IEntry::push_back(const T& value, Type2Type<T>) {
     constexpr int type = TypeOf<T>::value;
     if (!checkWrite(type)) return;
-    Storage& st = editable();
     if constexpr (type == TYPE_Memory) {
-        st.mems.push_back(value);
+        editable().mems.push_back(value);
     } else {
         Scalar s;
         toScalar(value, s);
-        st.items.push_back(s);
+        if (!mData && mInlineCount == 0) {
+            mInline = s;
+            mInlineCount = 1;
+        } else {
+            editable().items.push_back(s);
+        }
     }
 }
 
@@ -204,7 +217,7 @@ T IMetadata::IEntry::itemAt(size_t index, Type2Type<T>) const {
     if constexpr (type == TYPE_Memory) {
         return mData->mems[index];
     } else {
-        return fromScalar<T>(mData->items[index]);
+        return fromScalar<T>(mData ? mData->items[index] : mInline);
     }
 }
 
@@ -212,11 +225,12 @@ template <class T>
 void IMetadata::IEntry::replaceItemAt(size_t index, const T& value, Type2Type<T>) {
     constexpr int type = TypeOf<T>::value;
     if (!checkRead(index, type)) return;
-    Storage& st = editable();
     if constexpr (type == TYPE_Memory) {
-        st.mems[index] = value;
+        editable().mems[index] = value;
+    } else if (!mData) {
+        toScalar(value, mInline);
     } else {
-        toScalar(value, st.items[index]);
+        toScalar(value, editable().items[index]);
     }
 }
 

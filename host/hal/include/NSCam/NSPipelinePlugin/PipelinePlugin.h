@@ -33,6 +33,16 @@ public:
 
     class IProvider {
     public:
+        // The kind's records, for the providers' declarations.
+        typedef typename PipelinePlugin::Property Property;
+        typedef typename PipelinePlugin::Selection Selection;
+        typedef typename PipelinePlugin::Request Request;
+        typedef typename PipelinePlugin::RequestPtr RequestPtr;
+        typedef typename PipelinePlugin::RequestCallback RequestCallback;
+        typedef typename PipelinePlugin::RequestCallbackPtr RequestCallbackPtr;
+        typedef typename PipelinePlugin::ConfigParam ConfigParam;
+        typedef typename PipelinePlugin::RecommendedParam RecommendedParam;
+
         virtual const Property& property() = 0;
         virtual MERROR negotiate(Selection& sel) = 0;
         virtual MERROR negotiateUpdate(Selection& sel) { return (void)sel, android::OK; }
