@@ -1,0 +1,18 @@
+#pragma once
+// Pixel work of the stand-in's operations (internal). Each returns 0, or 1
+// when a record's geometry does not fit its descriptor (nothing written then).
+#include "keloalgo/KeloAlgoRecords.h"
+
+namespace kelostandin {
+namespace detail {
+
+// 3-tap [1 2 1]/4 horizontal smoothing of plane 0 from src into dst (may be
+// the same buffer); plane 1 copied when src is another buffer.
+int smoothPreview(const VImageInfo& src, const VImageInfo& dst);
+// Planes 0 and 1 of src copied into dst.
+int copyPreview(const VImageInfo& src, const VImageInfo& dst);
+// Every plane that both records carry, row by row.
+int copyShot(const VImageInfo2& src, const VImageInfo2& dst);
+
+}  // namespace detail
+}  // namespace kelostandin

@@ -1,0 +1,194 @@
+#include <map>
+#include <mutex>
+
+#include "StandinState.h"
+
+namespace kelostandin {
+namespace {
+
+struct Script {
+    int status = 0;
+    int remaining = -1;  // < 0: every call
+};
+
+struct State {
+    std::mutex lock;
+    std::vector<Call> calls;
+    std::map<Op, Script> scripts;
+    bool recording = true;
+    bool recordBlocks = true;
+    int logLevel = 0;
+    const KeloAlgoCallbacks* callbacks[4] = {};
+};
+
+State& state() {
+    static State* s = new State();  // outlives every static destructor
+    return *s;
+}
+
+struct Blocks {
+    std::once_flag once;
+    CameraAlgoParams* perIndex[4] = {};
+    CameraAlgoParams* sat = nullptr;
+};
+
+Blocks& blocks() {
+    static Blocks* b = new Blocks();
+    std::call_once(b->once, [] {
+        for (auto& p : b->perIndex) p = new CameraAlgoParams();
+        b->sat = new CameraAlgoParams();
+    });
+    return *b;
+}
+
+}  // namespace
+
+namespace detail {
+
+CameraAlgoParams* block(int index) {
+    if (index < 0 || index > 3) return nullptr;
+    return blocks().perIndex[index];
+}
+
+CameraAlgoParams* satBlock() { return blocks().sat; }
+
+bool takeScripted(Op op, int* status) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.scripts.find(op);
+    if (it == s.scripts.end()) return false;
+    *status = it->second.status;
+    if (it->second.remaining > 0 && --it->second.remaining == 0) s.scripts.erase(it);
+    return true;
+}
+
+void record(Call&& call) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.recording) s.calls.push_back(std::move(call));
+}
+
+bool recordBlocks() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.recording && s.recordBlocks;
+}
+
+int currentLogLevel() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.logLevel;
+}
+
+void setLogLevel(int level) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.logLevel = level;
+}
+
+void setCallbacks(int index, const KeloAlgoCallbacks* table) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (index >= 0 && index <= 3) s.callbacks[index] = table;
+}
+
+}  // namespace detail
+
+const char* opName(Op op) {
+    switch (op) {
+        case Op::AlgoLibOpen: return "algo_lib_open";
+        case Op::NodeDestroyed: return "node_destroyed";
+        case Op::GetSatParams: return "get_sat_params";
+        case Op::PreviewSatProcess: return "preview_sat_process";
+        case Op::GetPreviewZoom: return "get_preview_zoom";
+        case Op::AlgoLibClose: return "algo_lib_close";
+        case Op::SatRelease: return "sat_release";
+        case Op::SetLogLevel: return "set_log_level";
+        case Op::GetAlgoParams: return "get_algo_params";
+        case Op::RegisterCallbacks: return "register_callbacks";
+        case Op::ShotStreamProcessV2: return "shot_stream_process_v2";
+        case Op::PreviewStreamProcess: return "preview_stream_process";
+        case Op::ReleasePreviewInstance: return "release_preview_instance";
+        case Op::ReleaseShotInstance: return "release_shot_instance";
+    }
+    return "unknown";
+}
+
+std::vector<Call> calls() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.calls;
+}
+
+std::vector<Call> calls(Op op) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    std::vector<Call> out;
+    for (const Call& c : s.calls)
+        if (c.op == op) out.push_back(c);
+    return out;
+}
+
+size_t callCount(Op op) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    size_t n = 0;
+    for (const Call& c : s.calls) n += c.op == op;
+    return n;
+}
+
+std::vector<Op> callOrder() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    std::vector<Op> out;
+    out.reserve(s.calls.size());
+    for (const Call& c : s.calls) out.push_back(c.op);
+    return out;
+}
+
+void reset() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.calls.clear();
+    s.scripts.clear();
+    s.logLevel = 0;
+    for (auto& c : s.callbacks) c = nullptr;
+}
+
+void resetBlocks() {
+    Blocks& b = blocks();
+    for (auto* p : b.perIndex) p->resetToDefaults();
+    b.sat->resetToDefaults();
+}
+
+void scriptStatus(Op op, int status, int times) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (times == 0) {
+        s.scripts.erase(op);
+        return;
+    }
+    s.scripts[op] = Script{status, times};
+}
+
+void setRecordBlocks(bool on) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.recordBlocks = on;
+}
+
+void setRecording(bool on) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.recording = on;
+}
+
+int logLevel() { return detail::currentLogLevel(); }
+
+const KeloAlgoCallbacks* registeredCallbacks(int index) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return index >= 0 && index <= 3 ? s.callbacks[index] : nullptr;
+}
+
+}  // namespace kelostandin

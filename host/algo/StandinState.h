@@ -1,0 +1,23 @@
+#pragma once
+// Shared state of the stand-in library (internal): the recorder, the scripts
+// and the library-owned blocks.
+#include "kelo_standin/AlgoRecorder.h"
+
+namespace kelostandin {
+namespace detail {
+
+// The block of index 0..3, or null for another index. Stable addresses.
+CameraAlgoParams* block(int index);
+CameraAlgoParams* satBlock();
+
+// Status a scripted call should return; false when nothing is scripted.
+bool takeScripted(Op op, int* status);
+// Appends a finished call (no-op when recording is off).
+void record(Call&& call);
+bool recordBlocks();
+int currentLogLevel();
+void setLogLevel(int level);
+void setCallbacks(int index, const KeloAlgoCallbacks* table);
+
+}  // namespace detail
+}  // namespace kelostandin

@@ -1,1 +1,0 @@
-// The algorithm library stand-in; its operations live beside this file.

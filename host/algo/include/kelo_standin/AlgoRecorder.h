@@ -1,0 +1,102 @@
+#pragma once
+// Host-only view into the algorithm library stand-in: every call it received,
+// with deep copies of its arguments, scripted statuses, and the library-owned
+// blocks. Tests and the simulator use it; the product never does.
+//
+// What each operation does (all deterministic):
+//   algo_lib_open, algo_lib_close, sat_release, node_destroyed,
+//   release_preview_instance, release_shot_instance: record only.
+//   set_log_level: records and keeps the level (logLevel()).
+//   get_algo_params(i): the block of index 0..3, one per index for the life of
+//     the process; null for any other index.
+//   get_sat_params: the multi-camera zoom block.
+//   register_callbacks(table, i): keeps the table pointer for index i
+//     (registeredCallbacks), so a test can fire callbacks as the library would.
+//   preview_stream_process(in, out, null, i): for each output record, a mild
+//     3-tap [1 2 1]/4 horizontal smoothing of plane 0 (luma) read from the
+//     matching input (the last input when there are fewer; the output itself
+//     when there is none), written into the output; plane 1 is copied when the
+//     input is another buffer. Pixels are reached by mapping the records'
+//     descriptors; plane 1 follows plane 0 in the same descriptor.
+//   preview_sat_process(in, out): copies the first input (planes 0 and 1) into
+//     every output record.
+//   shot_stream_process_v2(in, out, type, params, i): copies the first input
+//     into every output record, plane by plane, row by row (min of the strides
+//     and of the rows). Planes that share a descriptor follow each other in it.
+//   get_preview_zoom: runs the reference zoom geometry on the zoom block
+//     (ZoomGeometry.h) and returns its status.
+// Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
+// a bad argument (null or empty list, index outside 0..3, a record whose
+// geometry does not fit its descriptor). A scripted status of 1 skips the
+// processing and is returned; any other scripted status is returned after the
+// processing.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "keloalgo/keloalgointerfacefuncs.h"
+
+namespace kelostandin {
+
+enum class Op : int {
+    AlgoLibOpen = 0,
+    NodeDestroyed = 1,
+    GetSatParams = 2,
+    PreviewSatProcess = 17,
+    GetPreviewZoom = 20,
+    AlgoLibClose = 22,
+    SatRelease = 23,
+    SetLogLevel = 24,
+    GetAlgoParams = 25,
+    RegisterCallbacks = 26,
+    ShotStreamProcessV2 = 27,
+    PreviewStreamProcess = 29,
+    ReleasePreviewInstance = 33,
+    ReleaseShotInstance = 34,
+};
+const char* opName(Op op);
+
+struct Call {
+    Op op = Op::AlgoLibOpen;
+    int index = -1;     // instance index, where the operation takes one
+    int value = 0;      // open: mode; set_log_level: level; shot: algorithm type
+    int status = 0;     // what the operation returned (0 for those without a status)
+    int logLevel = 0;   // the library's log level when the call arrived
+    bool inNull = false, outNull = false;
+    std::vector<VImageInfo> in, out;       // preview operations
+    std::vector<VImageInfo2> in2, out2;    // shot operation
+    const CameraAlgoParams* paramsAddress = nullptr;  // block pointer passed (shot)
+    // Copy of the block passed (shot), or of the library's block of the index
+    // at call time (preview_stream_process, preview_sat_process: the zoom
+    // block). Null when nothing was passed or block copies are off.
+    std::shared_ptr<const CameraAlgoParams> params;
+    const void* reservedArg = nullptr;     // preview_stream_process's third argument
+    const KeloAlgoCallbacks* callbacksAddress = nullptr;
+    KeloAlgoCallbacks callbacks{};         // copy of the table registered
+};
+
+std::vector<Call> calls();
+std::vector<Call> calls(Op op);
+size_t callCount(Op op);
+// Operations in arrival order (quick order checks).
+std::vector<Op> callOrder();
+
+// Forgets the calls and scripts and puts the log level and registered tables
+// back to none. The library's blocks keep their contents (resetBlocks).
+void reset();
+// Every library-owned block back to a fresh block's defaults (same addresses).
+void resetBlocks();
+
+// The next `times` calls of `op` (every later call when times < 0) return
+// `status` (see the status rules above).
+void scriptStatus(Op op, int status, int times = -1);
+
+// Block copies cost 324 KB each; benchmarks and long runs turn them off.
+void setRecordBlocks(bool on);
+// Stops recording calls altogether (statuses still apply).
+void setRecording(bool on);
+
+int logLevel();
+const KeloAlgoCallbacks* registeredCallbacks(int index);
+
+}  // namespace kelostandin

@@ -1,0 +1,168 @@
+// The algorithm library stand-in: slot order, per-index block identity, status
+// convention, recorded deep copies, and the documented pixel work reaching the
+// images through their descriptors.
+#include <camhal_testing/ImageBuffers.h>
+#include <gtest/gtest.h>
+#include <kelo_standin/AlgoRecorder.h>
+
+#include <cstring>
+
+#include "keloalgo/keloalgointerfacefuncs.h"
+
+namespace {
+
+using kelostandin::Op;
+
+const KeloAlgoOps& ops() { return *keloalgointerfacefuncs::getInstance()->ops; }
+
+VImageInfo previewRecord(const camhal::HostImageBuffer& b) {
+    VImageInfo r{};
+    r.width = b.getImgSize().w;
+    r.height = b.getImgSize().h;
+    r.stride = static_cast<MINT32>(b.getBufStridesInBytes(0));
+    r.scanline = static_cast<MINT32>(b.getBufScanlines(0));
+    r.planeSize[0] = r.stride * r.scanline;
+    r.planeSize[1] = r.planeSize[0] / 2;
+    r.fd[0] = b.getFD(0);
+    return r;
+}
+
+VImageInfo2 shotRecord(const camhal::HostImageBuffer& b) {
+    VImageInfo2 r{};
+    r.width = b.getImgSize().w;
+    r.height = b.getImgSize().h;
+    for (size_t p = 0; p < b.getPlaneCount() && p < 4; ++p) {
+        r.stride[p] = static_cast<MINT32>(b.getBufStridesInBytes(p));
+        r.scanline[p] = static_cast<MINT32>(b.getBufScanlines(p));
+        r.planeSize[p] = r.stride[p] * r.scanline[p];
+        r.fd[p] = b.getFD(p);
+    }
+    r.format = 1;
+    return r;
+}
+
+class StandinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kelostandin::reset();
+        kelostandin::resetBlocks();
+    }
+    void TearDown() override { kelostandin::reset(); }
+};
+
+// Catches a table whose operations sit in the wrong slots or are missing.
+TEST_F(StandinTest, EverySlotOfTheInterfaceIsFilledAtItsIndex) {
+    auto* inst = keloalgointerfacefuncs::getInstance();
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(inst, keloalgointerfacefuncs::getInstance());
+    void* const* slots = reinterpret_cast<void* const*>(inst->ops);
+    const int used[] = {0, 1, 2, 17, 20, 22, 23, 24, 25, 26, 27, 29, 33, 34};
+    for (int s = 0; s < 35; ++s) {
+        bool isUsed = std::find(std::begin(used), std::end(used), s) != std::end(used);
+        EXPECT_EQ(slots[s] != nullptr, isUsed) << "slot " << s;
+    }
+    ops().release_shot_instance(2);
+    ops().node_destroyed();
+    auto order = kelostandin::callOrder();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order[0], Op::ReleaseShotInstance);
+    EXPECT_EQ(order[1], Op::NodeDestroyed);
+    EXPECT_EQ(kelostandin::calls()[0].index, 2);
+}
+
+// Catches blocks that change identity between calls or leak across indexes.
+TEST_F(StandinTest, OneBlockPerIndexAndOneZoomBlock) {
+    CameraAlgoParams* b[4];
+    for (int i = 0; i < 4; ++i) {
+        b[i] = ops().get_algo_params(i);
+        ASSERT_NE(b[i], nullptr);
+        EXPECT_EQ(b[i], ops().get_algo_params(i));
+        for (int j = 0; j < i; ++j) EXPECT_NE(b[i], b[j]);
+    }
+    CameraAlgoParams* sat = ops().get_sat_params();
+    ASSERT_NE(sat, nullptr);
+    EXPECT_EQ(sat, ops().get_sat_params());
+    for (auto* p : b) EXPECT_NE(p, sat);
+    EXPECT_EQ(ops().get_algo_params(4), nullptr);
+    EXPECT_EQ(ops().get_algo_params(-1), nullptr);
+    EXPECT_EQ(b[0]->MaleValue, 1);
+    EXPECT_EQ(sat->previewZoomBase, 100);
+}
+
+// Catches a recorder that keeps pointers instead of copies.
+TEST_F(StandinTest, ShotCallIsRecordedWithDeepCopies) {
+    auto src = camhal::allocImage(NSCam::eImgFmt_NV21, {64, 32});
+    auto dst = camhal::allocImage(NSCam::eImgFmt_NV21, {64, 32});
+    std::memset(src->plane(0), 0x40, src->getBufSizeInBytes(0));
+    std::memset(src->plane(1), 0x90, src->getBufSizeInBytes(1));
+    VImageInfo2List in{shotRecord(*src)}, out{shotRecord(*dst)};
+    auto params = CameraAlgoParams::create();
+    params->cameraId = 7;
+    ops().set_log_level(3);
+    EXPECT_EQ(ops().shot_stream_process_v2(&in, &out, KELO_ALGO_CAPTURE_FB, params.get(), 1), 0);
+    params->cameraId = 9;
+    in[0].width = 1;
+    auto calls = kelostandin::calls(Op::ShotStreamProcessV2);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].value, KELO_ALGO_CAPTURE_FB);
+    EXPECT_EQ(calls[0].index, 1);
+    EXPECT_EQ(calls[0].logLevel, 3);
+    ASSERT_EQ(calls[0].in2.size(), 1u);
+    EXPECT_EQ(calls[0].in2[0].width, 64);
+    ASSERT_TRUE(calls[0].params);
+    EXPECT_EQ(calls[0].params->cameraId, 7);
+    EXPECT_EQ(calls[0].paramsAddress, params.get());
+    // The output got the input's pixels, both planes.
+    EXPECT_EQ(dst->plane(0)[5 * 64 + 3], 0x40);
+    EXPECT_EQ(dst->plane(1)[3 * 64 + 10], 0x90);
+}
+
+// Catches a scripted failure that still writes the output or reports success.
+TEST_F(StandinTest, ScriptedFailSkipsTheWorkAndBadArgumentsFail) {
+    auto src = camhal::allocImage(NSCam::eImgFmt_NV21, {16, 8});
+    auto dst = camhal::allocImage(NSCam::eImgFmt_NV21, {16, 8});
+    std::memset(src->plane(0), 0x55, src->getBufSizeInBytes(0));
+    VImageInfo2List in{shotRecord(*src)}, out{shotRecord(*dst)};
+    kelostandin::scriptStatus(Op::ShotStreamProcessV2, STATE_FAIL, 1);
+    EXPECT_EQ(ops().shot_stream_process_v2(&in, &out, 101, nullptr, 0), STATE_FAIL);
+    EXPECT_EQ(dst->plane(0)[0], 0);
+    EXPECT_EQ(ops().shot_stream_process_v2(&in, &out, 101, nullptr, 0), STATE_OK);
+    EXPECT_EQ(dst->plane(0)[0], 0x55);
+    EXPECT_FALSE(kelostandin::calls(Op::ShotStreamProcessV2)[1].params);
+
+    VImageInfo2List empty;
+    EXPECT_EQ(ops().shot_stream_process_v2(&empty, &out, 101, nullptr, 0), STATE_FAIL);
+    EXPECT_EQ(ops().shot_stream_process_v2(&in, &out, 101, nullptr, 4), STATE_FAIL);
+    VImageInfo2List bad = out;
+    bad[0].planeSize[0] = 1 << 30;  // larger than the buffer behind the descriptor
+    EXPECT_EQ(ops().shot_stream_process_v2(&in, &bad, 101, nullptr, 0), STATE_FAIL);
+    EXPECT_EQ(ops().preview_stream_process(nullptr, nullptr, nullptr, 0), STATE_FAIL);
+}
+
+// Catches a preview operation that does not reach the pixels or smooths the
+// wrong way: a vertical edge becomes a ramp; flat areas stay flat.
+TEST_F(StandinTest, PreviewSmoothsLumaInPlaceAndCopiesChromaFromAnotherInput) {
+    auto img = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4}, 16);
+    for (int r = 0; r < 4; ++r)
+        for (int x = 0; x < 8; ++x) img->plane(0)[r * 16 + x] = x < 4 ? 0 : 200;
+    img->plane(0)[8] = 77;  // padding past the width is not touched
+    VImageInfoList out{previewRecord(*img)};
+    EXPECT_EQ(ops().preview_stream_process(&out, &out, nullptr, 0), 0);
+    const uint8_t expect[8] = {0, 0, 0, 50, 150, 200, 200, 200};
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(img->plane(0)[16 + x], expect[x]) << x;
+    EXPECT_EQ(img->plane(0)[8], 77);
+
+    auto other = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4}, 16);
+    std::memset(other->plane(0), 100, other->getBufSizeInBytes(0));
+    std::memset(other->plane(1), 33, other->getBufSizeInBytes(1));
+    VImageInfoList in{previewRecord(*other)};
+    EXPECT_EQ(ops().preview_stream_process(&in, &out, nullptr, 2), 0);
+    EXPECT_EQ(img->plane(0)[0], 100);
+    EXPECT_EQ(img->plane(1)[0], 33);
+    auto calls = kelostandin::calls(Op::PreviewStreamProcess);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1].index, 2);
+    EXPECT_TRUE(calls[1].params);  // snapshot of block 2
+}
+
+}  // namespace
