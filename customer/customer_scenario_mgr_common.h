@@ -1,0 +1,54 @@
+#pragma once
+// What the two scenario-manager units share: their unified-logger module, the
+// table lookup and the application control reads.
+#include <NSCam/IMetadata.h>
+#include <NSCam/pipeline/policy/ScenarioMgr.h>
+
+#include <cstdint>
+
+// Unified-logger module of the scenario policy units.
+#define KELO_SCENARIO_LOG_MODULE 0x2001000
+
+namespace NSCam {
+namespace v3 {
+namespace pipeline {
+namespace policy {
+namespace scenariomgr {
+namespace detail {
+
+// The entry of `scenario` in the first map of `table`; only that map is ever
+// consulted. A table that holds no map has no entry (the device's tables always
+// hold one, but an empty list must not be read past its end).
+inline const ScenarioFeatures* findScenarioFeatures(const ScenarioFeaturesTable& table, int scenario) {
+    if (table.empty()) return nullptr;
+    const ScenarioFeaturesMap& map = table.front();
+    auto it = map.find(scenario);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+inline void copyScenarioFeatures(const ScenarioFeatures& from, ScenarioFeatures& to) {
+    to.scenarioName = from.scenarioName;
+    to.featureSets = from.featureSets;
+}
+
+// Item 0 of an int32 application control; false when the metadata, the entry
+// or its items are missing (or hold another type than int32).
+inline bool tryAppInt32(const IMetadata* meta, IMetadata::Tag_t tag, int32_t* out) {
+    if (!meta) return false;
+    IMetadata::IEntry e = meta->entryFor(tag);
+    if (e.tag() != tag || e.isEmpty() || e.type() != TYPE_MINT32) return false;
+    *out = e.itemAt(0, Type2Type<MINT32>());
+    return true;
+}
+
+inline int32_t appInt32(const IMetadata* meta, IMetadata::Tag_t tag, int32_t fallback) {
+    int32_t v = fallback;
+    return tryAppInt32(meta, tag, &v) ? v : fallback;
+}
+
+}  // namespace detail
+}  // namespace scenariomgr
+}  // namespace policy
+}  // namespace pipeline
+}  // namespace v3
+}  // namespace NSCam
