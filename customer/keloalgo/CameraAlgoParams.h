@@ -5,7 +5,7 @@
 // pinned below. Padding between known positions is named mReserved_<offset>;
 // fields that gain a name later take their bytes out of the padding around
 // them (split the array, keep the offsets of everything else). The preview 3A
-// group lies in mReserved_0, before realGain2.
+// group lies before realGain2 and between the capture gains after it.
 //
 // The record is 324496 bytes: it lives on the heap (CameraAlgoParams::create)
 // or inside the algorithm library, never on a stack.
@@ -20,9 +20,15 @@
 struct CameraAlgoParams {
 
     // ---- 3A. Offsets 0..2139 hold the preview 3A group; its named fields go into mReserved_0.
-    MUINT8 mReserved_0[2140];  // 0
+    MUINT8 mReserved_0[2100];  // 0
+    MFLOAT realGain;  // 2100: preview, ispGain * sensorGain
+    MFLOAT luxIndexPreview;  // 2104
+    MFLOAT adrcGainPreview;  // 2108
+    MFLOAT previewGainFields[2];  // 2112: two further preview gains, 1.0 each
+    MFLOAT safeGain;  // 2120
+    MINT32 preview3AZero_2124[4];  // 2124: four further preview 3A values, 0
     MFLOAT realGain2;  // 2140: second real-gain field of the preview 3A group
-    MUINT8 mReserved_2144[4];  // 2144
+    MFLOAT adrcGain2;  // 2144: second ADRC-gain field of the preview 3A group
     MFLOAT awbRGainNorm;  // 2148
     MFLOAT awbBGainNorm;  // 2152
     MFLOAT awbGGainNorm;  // 2156
@@ -38,19 +44,30 @@ struct CameraAlgoParams {
     MFLOAT luxIndex;  // 2196
     MUINT8 mReserved_2200[4];  // 2200
     MFLOAT expIndex;  // 2204
-    MUINT8 mReserved_2208[52];  // 2208
+    MINT32 preview3AZero_2208;  // 2208: a further preview 3A value, 0
+    MFLOAT prevSensorGain;  // 2212: the previous preview frame's sensorGain
+    MFLOAT prevIspGain;  // 2216: the previous preview frame's ispGain
+    MINT32 preview3AZero_2220[2];  // 2220: two further preview 3A values, 0
+    MINT32 isoValue;  // 2228
+    MINT32 exposureTimePreviewMs;  // 2232: preview exposure, milliseconds
+    MUINT8 mReserved_2236[4];  // 2236
+    MINT64 exposureTimeNs;  // 2240: preview exposure, nanoseconds
+    MINT32 isLLSOn;  // 2248
+    MINT32 preview3AZero_2252;  // 2252: a further preview 3A value, 0
+    MUINT8 mReserved_2256[4];  // 2256
     MFLOAT sensorGainShot;  // 2260
     MFLOAT ispGainShot;  // 2264
     MFLOAT adrcGainShot;  // 2268
     MUINT8 mReserved_2272[56];  // 2272
     MINT32 afStatus;  // 2328
-    MUINT8 mReserved_2332[4];  // 2332
+    MINT32 awbCct;  // 2332: kelvin, preview
     MINT32 awbShotCct;  // 2336: kelvin, capture
-    MUINT8 mReserved_2340[4];  // 2340
+    MINT32 prevExposureTime;  // 2340: the previous preview frame's exposure, milliseconds
     MINT32 exposureTimeMs;  // 2344: capture exposure, milliseconds
+    MINT32 aeLock;  // 2348: preview
 
     // ---- Capture exposure (per-frame values of a multi-frame capture).
-    MUINT8 mReserved_2348[36];  // 2348
+    MUINT8 mReserved_2352[32];  // 2352
 
     // ---- Camera identity.
     MINT32 activeArraySize[2];  // 2384: width, height
@@ -267,8 +284,14 @@ struct CameraAlgoParams {
 static_assert(sizeof(CameraAlgoParams) == 324496, "CameraAlgoParams is 324496 bytes");
 static_assert(alignof(CameraAlgoParams) == 8, "64-bit fields are aligned");
 static_assert(offsetof(CameraAlgoParams, mReserved_0) == 0, "padding");
+static_assert(offsetof(CameraAlgoParams, realGain) == 2100, "realGain");
+static_assert(offsetof(CameraAlgoParams, luxIndexPreview) == 2104, "luxIndexPreview");
+static_assert(offsetof(CameraAlgoParams, adrcGainPreview) == 2108, "adrcGainPreview");
+static_assert(offsetof(CameraAlgoParams, previewGainFields) == 2112, "previewGainFields");
+static_assert(offsetof(CameraAlgoParams, safeGain) == 2120, "safeGain");
+static_assert(offsetof(CameraAlgoParams, preview3AZero_2124) == 2124, "preview3AZero_2124");
 static_assert(offsetof(CameraAlgoParams, realGain2) == 2140, "realGain2");
-static_assert(offsetof(CameraAlgoParams, mReserved_2144) == 2144, "padding");
+static_assert(offsetof(CameraAlgoParams, adrcGain2) == 2144, "adrcGain2");
 static_assert(offsetof(CameraAlgoParams, awbRGainNorm) == 2148, "awbRGainNorm");
 static_assert(offsetof(CameraAlgoParams, awbBGainNorm) == 2152, "awbBGainNorm");
 static_assert(offsetof(CameraAlgoParams, awbGGainNorm) == 2156, "awbGGainNorm");
@@ -284,17 +307,28 @@ static_assert(offsetof(CameraAlgoParams, exposureTime) == 2192, "exposureTime");
 static_assert(offsetof(CameraAlgoParams, luxIndex) == 2196, "luxIndex");
 static_assert(offsetof(CameraAlgoParams, mReserved_2200) == 2200, "padding");
 static_assert(offsetof(CameraAlgoParams, expIndex) == 2204, "expIndex");
-static_assert(offsetof(CameraAlgoParams, mReserved_2208) == 2208, "padding");
+static_assert(offsetof(CameraAlgoParams, preview3AZero_2208) == 2208, "preview3AZero_2208");
+static_assert(offsetof(CameraAlgoParams, prevSensorGain) == 2212, "prevSensorGain");
+static_assert(offsetof(CameraAlgoParams, prevIspGain) == 2216, "prevIspGain");
+static_assert(offsetof(CameraAlgoParams, preview3AZero_2220) == 2220, "preview3AZero_2220");
+static_assert(offsetof(CameraAlgoParams, isoValue) == 2228, "isoValue");
+static_assert(offsetof(CameraAlgoParams, exposureTimePreviewMs) == 2232, "exposureTimePreviewMs");
+static_assert(offsetof(CameraAlgoParams, mReserved_2236) == 2236, "padding");
+static_assert(offsetof(CameraAlgoParams, exposureTimeNs) == 2240, "exposureTimeNs");
+static_assert(offsetof(CameraAlgoParams, isLLSOn) == 2248, "isLLSOn");
+static_assert(offsetof(CameraAlgoParams, preview3AZero_2252) == 2252, "preview3AZero_2252");
+static_assert(offsetof(CameraAlgoParams, mReserved_2256) == 2256, "padding");
 static_assert(offsetof(CameraAlgoParams, sensorGainShot) == 2260, "sensorGainShot");
 static_assert(offsetof(CameraAlgoParams, ispGainShot) == 2264, "ispGainShot");
 static_assert(offsetof(CameraAlgoParams, adrcGainShot) == 2268, "adrcGainShot");
 static_assert(offsetof(CameraAlgoParams, mReserved_2272) == 2272, "padding");
 static_assert(offsetof(CameraAlgoParams, afStatus) == 2328, "afStatus");
-static_assert(offsetof(CameraAlgoParams, mReserved_2332) == 2332, "padding");
+static_assert(offsetof(CameraAlgoParams, awbCct) == 2332, "awbCct");
 static_assert(offsetof(CameraAlgoParams, awbShotCct) == 2336, "awbShotCct");
-static_assert(offsetof(CameraAlgoParams, mReserved_2340) == 2340, "padding");
+static_assert(offsetof(CameraAlgoParams, prevExposureTime) == 2340, "prevExposureTime");
 static_assert(offsetof(CameraAlgoParams, exposureTimeMs) == 2344, "exposureTimeMs");
-static_assert(offsetof(CameraAlgoParams, mReserved_2348) == 2348, "padding");
+static_assert(offsetof(CameraAlgoParams, aeLock) == 2348, "aeLock");
+static_assert(offsetof(CameraAlgoParams, mReserved_2352) == 2352, "padding");
 static_assert(offsetof(CameraAlgoParams, activeArraySize) == 2384, "activeArraySize");
 static_assert(offsetof(CameraAlgoParams, cameraId) == 2392, "cameraId");
 static_assert(offsetof(CameraAlgoParams, mCameraFacing) == 2396, "mCameraFacing");
