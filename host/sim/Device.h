@@ -1,6 +1,7 @@
 #pragma once
 // camsim's built-in device: a back wide, ultra-wide and tele sensor behind one
 // logical back camera, and a front sensor.
+#include <NSCam/IMetadata.h>
 #include <NSCam/MTypes.h>
 
 #include <vector>
@@ -16,6 +17,9 @@ struct SimSensor {
     const char* cameraType;         // static camera type text
     const char* cameraComposition;  // static composition text
     int colorFilter;        // 0 RGGB, 1 GRBG, 2 GBRG, 3 BGGR
+    NSCam::MRational aeCompensationStep;  // EV per compensation step
+    int aeCompensationMin;  // compensation range, in steps
+    int aeCompensationMax;
 };
 
 constexpr int kBackWide = 0;
@@ -28,5 +32,13 @@ const std::vector<SimSensor>& sensors();
 const SimSensor* sensor(int id);
 // Physical sensors of the logical back camera, in the HAL's order (wide first).
 std::vector<int> logicalBackSensors();
+
+// The static characteristics of a sensor as the HAL's metadata provider holds
+// them (active array, facing, camera type and composition texts, colour
+// filter, AE compensation step and range).
+NSCam::IMetadata staticMetadata(const SimSensor& s);
+// Registers every sensor's characteristics by sensor id, and the logical back
+// camera's (those of its wide sensor) by device id.
+void registerStaticMetadata();
 
 }  // namespace camsim

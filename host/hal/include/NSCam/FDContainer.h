@@ -1,6 +1,7 @@
 #pragma once
 // The HAL's face-detection result, as its face container hands it out.
 #include <NSCam/MTypes.h>
+#include <utils/StrongPointer.h>
 
 #include <cstddef>
 
@@ -32,5 +33,27 @@ static_assert(offsetof(MTKFDContainerInfo, faces) + offsetof(MTKFDFaceEntry, sco
 static_assert(offsetof(MTKFDContainerInfo, faces) + offsetof(MTKFDFaceEntry, id) == 24, "face 0 id");
 static_assert(offsetof(MTKFDContainerInfo, faceArrays) == 1064, "per-face arrays");
 static_assert(offsetof(MTKFDContainerInfo, sensorId) == 3432, "sensor id");
+
+// The HAL's face-result container: the face node adds results per sensor with
+// their timestamps; readers ask for the latest result of a sensor.
+class IFDContainer {
+public:
+    enum eFDContainer_Opt : int {
+        eFDContainer_Opt_Read = 1,
+        eFDContainer_Opt_Write = 2,
+        eFDContainer_Opt_RW = 3,
+    };
+    virtual ~IFDContainer() = default;
+    // A container view for `userId`; never null.
+    static android::sp<IFDContainer> createInstance(const char* userId, eFDContainer_Opt opt);
+
+    // The newest result of `sensorId` into `out` (and its timestamp); false,
+    // with `out` untouched, when the sensor has none.
+    virtual bool queryLatest(MINT32 sensorId, MTKFDContainerInfo& out, MINT64* timestamp = nullptr) = 0;
+    // Writers only: stores a result of the sensor `info.sensorId` names.
+    virtual bool add(MINT64 timestamp, const MTKFDContainerInfo& info) = 0;
+    // Writers only: forgets every result.
+    virtual void clear() = 0;
+};
 
 }  // namespace NSCam

@@ -1,0 +1,57 @@
+#pragma once
+// Host controls for the HAL's services: static characteristics per sensor and
+// per logical device, face results, and the maker's camera provider service.
+#include <NSCam/IMetadata.h>
+#include <NSCam/MTypes.h>
+#include <vendor/kelo/IKeloCameraProvider.h>
+#include <utils/StrongPointer.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace camhal {
+
+// ---- static characteristics
+void registerStaticMetadata(MINT32 sensorId, const NSCam::IMetadata& meta);
+void registerDeviceStaticMetadata(MINT32 deviceId, const NSCam::IMetadata& meta);
+void clearStaticMetadata();
+
+// ---- face results
+struct FaceSpec {
+    MINT32 left, top, right, bottom;
+    MINT32 score;
+    MINT32 id;
+};
+// Publishes one face result of the sensor (any number of faces; the record
+// holds what fits).
+void publishFaces(MINT32 sensorId, MINT64 timestamp, const std::vector<FaceSpec>& faces);
+// Publishes a result whose face count is `count` whatever the faces given
+// (for counts the record cannot hold or negative ones).
+void publishFaceCount(MINT32 sensorId, MINT64 timestamp, MINT32 count, const std::vector<FaceSpec>& faces = {});
+void clearFaces();
+
+// ---- the maker's camera provider service
+class FakeKeloCameraProvider : public vendor::kelo::camera::IKeloCameraProvider {
+public:
+    bool getIntValue(int32_t key, int32_t* value) override;
+    void setVideoBeautyLevel(int32_t level) { mLevel = level; }
+    // Makes every query fail as a dead service does.
+    void setFailing(bool fail) { mFail = fail; }
+    int queries() const { return mQueries; }
+    int32_t lastKey() const { return mLastKey; }
+
+private:
+    std::atomic<int32_t> mLevel{0};
+    std::atomic<bool> mFail{false};
+    std::atomic<int> mQueries{0};
+    std::atomic<int32_t> mLastKey{-1};
+};
+// Registers (or, with a null service, removes) an instance.
+void registerKeloCameraProvider(android::sp<vendor::kelo::camera::IKeloCameraProvider> service,
+                                const std::string& instance = "default");
+// Registers a fake service as instance "default" answering `level`.
+android::sp<FakeKeloCameraProvider> registerKeloCameraProvider(int32_t level);
+inline void unregisterKeloCameraProvider() { registerKeloCameraProvider(nullptr); }
+
+}  // namespace camhal
