@@ -5,6 +5,7 @@
 #include <NSCam/MTypes.h>
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace StereoHAL {
@@ -34,8 +35,13 @@ public:
     // Sensor indexes of main1 and main2 of the current logical device; false when
     // the device has no such pair.
     static bool getStereoSensorIndex(MINT32& main1Idx, MINT32& main2Idx);
+    // Sensor id to exclusive group of the sensors of a logical device: sensors
+    // of one group cannot stream at the same time. Empty for an unknown device.
+    static std::unordered_map<MUINT32, MINT32> getExclusiveGroup(MINT32 logicalDeviceId);
 
     // host control
     static void setStereoFeatureMode(MUINT32 mode);
     static void setStereoSensorIndex(MINT32 main1Idx, MINT32 main2Idx);
+    static void setExclusiveGroup(MINT32 logicalDeviceId, std::unordered_map<MUINT32, MINT32> groups);
+    static void clearExclusiveGroups();
 };

@@ -1,0 +1,92 @@
+#include "PlotCanvas.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace camsim {
+
+PlotCanvas::PlotCanvas(int width, int height)
+    : mWidth(width > 0 ? width : 1), mHeight(height > 0 ? height : 1),
+      mRgb(static_cast<size_t>(mWidth) * mHeight * 3, 0xff) {}
+
+void PlotCanvas::pixel(int x, int y, Rgb c) {
+    if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
+    uint8_t* p = &mRgb[(static_cast<size_t>(y) * mWidth + x) * 3];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+}
+
+void PlotCanvas::line(int x0, int y0, int x1, int y1, Rgb c, int thickness) {
+    // Bresenham; thickness drawn as a square brush.
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    const int half = thickness > 1 ? thickness / 2 : 0;
+    int err = dx + dy;
+    for (;;) {
+        for (int oy = -half; oy <= half; ++oy)
+            for (int ox = -half; ox <= half; ++ox) pixel(x0 + ox, y0 + oy, c);
+        if (x0 == x1 && y0 == y1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+}
+
+void PlotCanvas::point(int x, int y, Rgb c, int radius) {
+    for (int oy = -radius; oy <= radius; ++oy)
+        for (int ox = -radius; ox <= radius; ++ox)
+            if (ox * ox + oy * oy <= radius * radius) pixel(x + ox, y + oy, c);
+}
+
+void PlotCanvas::fillRect(int x, int y, int w, int h, Rgb c) {
+    for (int yy = y; yy < y + h; ++yy)
+        for (int xx = x; xx < x + w; ++xx) pixel(xx, yy, c);
+}
+
+void PlotCanvas::frame(int x, int y, int w, int h, Rgb c) {
+    line(x, y, x + w - 1, y, c);
+    line(x, y + h - 1, x + w - 1, y + h - 1, c);
+    line(x, y, x, y + h - 1, c);
+    line(x + w - 1, y, x + w - 1, y + h - 1, c);
+}
+
+bool PlotCanvas::savePng(const std::string& path, std::string* error) const {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
+    if (!f) {
+        if (error) *error = "cannot open " + path;
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        if (error) *error = "libpng: out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (error) *error = "libpng: cannot write " + path;
+        return false;
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, mWidth, mHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < mHeight; ++y)
+        png_write_row(png, const_cast<png_bytep>(&mRgb[static_cast<size_t>(y) * mWidth * 3]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace camsim

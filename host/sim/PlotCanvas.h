@@ -1,0 +1,36 @@
+#pragma once
+// A small RGB canvas for the simulator's charts: lines, points and rectangles
+// on a white background, saved as PNG.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace camsim {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+class PlotCanvas {
+public:
+    PlotCanvas(int width, int height);
+
+    int width() const { return mWidth; }
+    int height() const { return mHeight; }
+
+    void pixel(int x, int y, Rgb c);
+    void line(int x0, int y0, int x1, int y1, Rgb c, int thickness = 1);
+    void point(int x, int y, Rgb c, int radius = 2);
+    void fillRect(int x, int y, int w, int h, Rgb c);
+    void frame(int x, int y, int w, int h, Rgb c);
+
+    // false with a message when the file cannot be written.
+    bool savePng(const std::string& path, std::string* error) const;
+
+private:
+    int mWidth;
+    int mHeight;
+    std::vector<uint8_t> mRgb;
+};
+
+}  // namespace camsim
