@@ -41,6 +41,7 @@ SensorControlParamIn request(float zoom) {
 
 void BM_DoDecisionThreeSensors(benchmark::State& state) {
     kelostandin::setRecording(false);
+    kelostandin::setRecordBlocks(false);
     auto policy = CustomerSensorControl::createInstance(0);
     const SensorControlParamIn in[] = {request(0.8f), request(1.5f), request(2.5f)};
     size_t i = 0;
@@ -50,6 +51,7 @@ void BM_DoDecisionThreeSensors(benchmark::State& state) {
         benchmark::DoNotOptimize(out.resultMap.size());
     }
     kelostandin::setRecording(true);
+    kelostandin::setRecordBlocks(true);
 }
 BENCHMARK(BM_DoDecisionThreeSensors);
 

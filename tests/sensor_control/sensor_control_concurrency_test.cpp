@@ -24,6 +24,7 @@ TEST_F(SensorControlTest, ConcurrentDecisionsAreSerialised) {
         reference.push_back(out);
     }
     kelostandin::setRecording(false);
+    kelostandin::setRecordBlocks(false);
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (size_t t = 0; t < 4; ++t) {
@@ -46,6 +47,7 @@ TEST_F(SensorControlTest, ConcurrentDecisionsAreSerialised) {
     }
     for (auto& th : threads) th.join();
     kelostandin::setRecording(true);
+    kelostandin::setRecordBlocks(true);
     EXPECT_EQ(mismatches.load(), 0);
     const MUINT32 role = policy->getLastCameraRole();
     EXPECT_TRUE(role == 0 || role == 1 || role == 2);
