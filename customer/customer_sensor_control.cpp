@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 
 #include "keloalgo/keloalgointerfacefuncs.h"
 #include "keloalgo/KeloLog.h"
@@ -50,6 +51,19 @@ std::shared_ptr<SensorControlResult> defaultResult(const MRect& crop, MINT32 sta
     return res;
 }
 
+// For the HAL's entry points, inside a catch handler: no exception (an
+// allocation failing, a lock that cannot be taken) goes back to the HAL.
+bool reportException(const char* where) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        MY_LOGE("%s: %s", where, e.what());
+    } catch (...) {
+        MY_LOGE("%s: unknown exception", where);
+    }
+    return false;
+}
+
 // The sensor whose basic zoom ratio is r, in the map's order; 0 when none.
 MINT32 sensorOfRatio(SensorControlParamIn const& in, float r) {
     for (const auto& it : in.sensorInfoMap) {
@@ -61,35 +75,44 @@ MINT32 sensorOfRatio(SensorControlParamIn const& in, float r) {
 
 }  // namespace
 
-std::shared_ptr<CustomerSensorControl> CustomerSensorControl::createInstance(unsigned long value) {
+std::shared_ptr<CustomerSensorControl> CustomerSensorControl::createInstance(unsigned long value) try {
     MY_LOGD("createInstance customer");
     return std::make_shared<CustomerSensorControl>(value);
+} catch (...) {
+    reportException(__FUNCTION__);
+    return nullptr;
 }
 
-bool CustomerSensorControl::init(SensorControlParamInit /*param*/) {
+bool CustomerSensorControl::init(SensorControlParamInit /*param*/) try {
     std::lock_guard<std::mutex> lock(mLock);
     MY_LOGD("init CustomerSensorControl");
     algoOps().algo_lib_open(kAlgoOpenMode);
     return true;
+} catch (...) {
+    return reportException(__FUNCTION__);
 }
 
-bool CustomerSensorControl::uninit() {
+bool CustomerSensorControl::uninit() try {
     std::lock_guard<std::mutex> lock(mLock);
     MY_LOGD("uninit CustomerSensorControl");
     algoOps().algo_lib_close();
     return true;
+} catch (...) {
+    return reportException(__FUNCTION__);
 }
 
-bool CustomerSensorControl::decideSensorGroup(SensorGroupInfo& group) {
+bool CustomerSensorControl::decideSensorGroup(SensorGroupInfo& group) try {
     if (group.groupMap == nullptr) {
         MY_LOGE("device %d has no group map", group.deviceId);
         return false;
     }
     for (const auto& pair : StereoSettingProvider::getExclusiveGroup(group.deviceId)) group.groupMap->insert(pair);
     return true;
+} catch (...) {
+    return reportException(__FUNCTION__);
 }
 
-bool CustomerSensorControl::doDecision(SensorControlParamOut& out, SensorControlParamIn const& in) {
+bool CustomerSensorControl::doDecision(SensorControlParamOut& out, SensorControlParamIn const& in) try {
     std::lock_guard<std::mutex> lock(mLock);
     MY_LOGD("doDecision custom E");
     if (in.featureMode == kFeatureModeBokeh) {
@@ -114,6 +137,8 @@ bool CustomerSensorControl::doDecision(SensorControlParamOut& out, SensorControl
     }
     if (!getSensorCrop(out, in)) return false;
     return decideSensorState(out, in);
+} catch (...) {
+    return reportException(__FUNCTION__);
 }
 
 bool CustomerSensorControl::getSensorCrop(SensorControlParamOut& out, SensorControlParamIn const& in) {
@@ -300,7 +325,7 @@ bool customer_decision_sensor_control(SensorControlParamOut& /*out*/, SensorCont
     return true;
 }
 
-bool decision_sensor_control_always_streaming(SensorControlParamOut& out, SensorControlParamIn const& in) {
+bool decision_sensor_control_always_streaming(SensorControlParamOut& out, SensorControlParamIn const& in) try {
     for (size_t i = 0; i < in.sensorIds.size(); ++i) {
         out.resultMap.emplace(in.sensorIds[i],
                               defaultResult(in.defaultCropRegion,
@@ -308,6 +333,8 @@ bool decision_sensor_control_always_streaming(SensorControlParamOut& out, Sensor
         out.zoomRatio = 1.0f;
     }
     return true;
+} catch (...) {
+    return reportException(__FUNCTION__);
 }
 
 namespace {

@@ -60,6 +60,36 @@ void PlotCanvas::frame(int x, int y, int w, int h, Rgb c) {
     line(x + w - 1, y, x + w - 1, y + h - 1, c);
 }
 
+namespace {
+// Rows top to bottom, three bits each (bit 2 is the left column).
+struct Glyph {
+    char ch;
+    uint8_t rows[5];
+};
+constexpr Glyph kGlyphs[] = {
+    {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}}, {'2', {7, 1, 7, 4, 7}}, {'3', {7, 1, 7, 1, 7}},
+    {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 7, 1, 7}}, {'6', {7, 4, 7, 5, 7}}, {'7', {7, 1, 1, 1, 1}},
+    {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 7}}, {'.', {0, 0, 0, 0, 2}}, {'x', {0, 5, 2, 5, 0}},
+    {'%', {5, 1, 2, 4, 5}}, {'U', {5, 5, 5, 5, 7}}, {'W', {5, 5, 5, 7, 5}}, {'T', {7, 2, 2, 2, 2}},
+    {' ', {0, 0, 0, 0, 0}},
+};
+}  // namespace
+
+int PlotCanvas::text(int x, int y, const std::string& s, Rgb c, int scale) {
+    int cx = x;
+    for (char ch : s) {
+        for (const Glyph& g : kGlyphs) {
+            if (g.ch != ch) continue;
+            for (int row = 0; row < 5; ++row)
+                for (int col = 0; col < 3; ++col)
+                    if (g.rows[row] & (4 >> col)) fillRect(cx + col * scale, y + row * scale, scale, scale, c);
+            cx += 4 * scale;
+            break;
+        }
+    }
+    return cx - x;
+}
+
 bool PlotCanvas::savePng(const std::string& path, std::string* error) const {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!f) {

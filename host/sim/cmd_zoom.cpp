@@ -154,7 +154,7 @@ const char* statusText(int s) { return s == 2 ? "stream" : s == 1 ? "standby" : 
 // request, zoom-in above zoom-out. Bottom panel: each sensor's preview crop
 // width as a share of its active width, drawn while the sensor streams.
 bool writePlot(const std::string& path, const BackDevice& d, const std::vector<Frame>& frames, std::string* err) {
-    const int W = 960, H = 560, left = 50, right = 20, top = 20;
+    const int W = 960, H = 580, left = 50, right = 20, top = 20;
     const int masterH = 180, gap = 40, cropH = 280;
     camsim::PlotCanvas c(W, H);
     const camsim::Rgb grid{220, 220, 220}, axis{60, 60, 60}, inColour{30, 90, 200}, outColour{220, 60, 40};
@@ -181,6 +181,16 @@ bool writePlot(const std::string& path, const BackDevice& d, const std::vector<F
     c.frame(left, top, plotW, masterH, axis);
     c.frame(left, cropTop, plotW, cropH, axis);
     for (int q = 1; q < 4; ++q) c.line(left, cropTop + cropH * q / 4, left + plotW - 1, cropTop + cropH * q / 4, grid);
+    for (int q = 0; q <= 4; ++q) {
+        const std::string l = std::to_string(q * 25) + "%";
+        c.text(left - 6 - camsim::PlotCanvas::textWidth(l), cropTop + cropH - 1 - (cropH - 1) * q / 4 - 5, l, axis);
+    }
+    for (float r : {0.6f, 1.0f, 2.0f, 5.0f, 10.0f}) {
+        if (r < d.ratioList.front() || r > d.ratioList.back()) continue;
+        char b[16];
+        std::snprintf(b, sizeof(b), r < 1.0f ? "%.1fx" : "%.0fx", r);
+        c.text(xOf(r) - camsim::PlotCanvas::textWidth(b) / 2, cropTop + cropH + 8, b, axis);
+    }
 
     // Master role levels: role 0 at the bottom of the panel.
     const int roles = static_cast<int>(d.byRole.size());
@@ -188,6 +198,9 @@ bool writePlot(const std::string& path, const BackDevice& d, const std::vector<F
         const int band = masterH / roles;
         return top + masterH - 1 - band * role - band / 2 + (zoomIn ? -8 : 8);
     };
+    const char* roleName[] = {"UW", "W", "T"};
+    for (int role = 0; role < roles && role < 3; ++role)
+        c.text(left - 6 - camsim::PlotCanvas::textWidth(roleName[role]), yOfRole(role, true) + 3, roleName[role], axis);
     for (bool zoomIn : {true, false}) {
         int px = -1, py = -1;
         for (const Frame& f : frames) {
@@ -225,6 +238,29 @@ bool writePlot(const std::string& path, const BackDevice& d, const std::vector<F
         }
     }
     return c.savePng(path, err);
+}
+
+// What a reader of the table should not miss: requests whose master does not
+// stream (the states are decided from the ratio before the hand-over keeps an
+// old master), and requests at the top of the range, where the ratio lies in
+// no sensor's interval and the policy answers sensor id 0.
+std::string notes(const std::vector<Frame>& frames) {
+    std::string standby, top;
+    for (const Frame& f : frames) {
+        auto it = f.results.find(f.master);
+        const std::string at = num(f.ratio) + (f.zoomIn ? " in" : " out");
+        if (it != f.results.end() && it->second.status != E_SENSOR_STATUS_STREAMING)
+            standby += (standby.empty() ? "" : ", ") + at + " (sensor " + std::to_string(f.master) + ")";
+        if (f.ratio >= gOptions.maxRatio) top += (top.empty() ? "" : ", ") + at + " (sensor " + std::to_string(f.master) + ")";
+    }
+    std::string h;
+    if (!standby.empty())
+        h += "<p>Master held on standby (states follow the ratio, the hand-over keeps the old master): " +
+             camsim::htmlEscape(standby) + ".</p>\n";
+    if (!top.empty())
+        h += "<p>Master at the top of the range, where no interval holds the ratio and sensor id 0 is answered: " +
+             camsim::htmlEscape(top) + ".</p>\n";
+    return h;
 }
 
 int runZoom(camsim::SimContext& ctx) {
@@ -301,7 +337,8 @@ int runZoom(camsim::SimContext& ctx) {
                        "grey lines at the break points). Bottom: preview crop width as a share of the active "
                        "width while a sensor streams on the zoom-in (green ultra-wide, blue wide, orange tele; "
                        "large dots mark the master).</p>\n" +
-                       camsim::htmlTable(header, rows) + "<p>Table as text: zoom/zoom_sweep.tsv</p>\n";
+                       notes(frames) + camsim::htmlTable(header, rows) +
+                       "<p>Table as text: zoom/zoom_sweep.tsv</p>\n";
     ctx.addSection("Multi-camera zoom: master hand-over and crops", html);
     std::printf("camsim zoom: %zu requests, table %s\n", frames.size(), tablePath.c_str());
     return 0;
