@@ -1,0 +1,80 @@
+#include "PngWriter.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace camsim {
+
+namespace {
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+
+uint8_t clamp8(int v) { return static_cast<uint8_t>(std::min(255, std::max(0, v))); }
+
+bool fail(std::string* error, const std::string& what) {
+    if (error) *error = what;
+    return false;
+}
+}  // namespace
+
+bool writeRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                 std::string* error) {
+    if (width <= 0 || height <= 0 || rgb.size() < static_cast<size_t>(width) * height * 3)
+        return fail(error, "bad picture geometry for " + path);
+    std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
+    if (!f) return fail(error, "cannot write " + path);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return fail(error, "libpng: no write struct");
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return fail(error, "libpng: no info struct");
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return fail(error, "libpng failed writing " + path);
+    }
+    png_init_io(png, f.get());
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * width * 3));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool writeYuvPng(const std::string& path, const NSCam::IImageBuffer& image, std::string* error) {
+    const int fmt = image.getImgFormat();
+    const bool nv21 = fmt == NSCam::eImgFmt_NV21;
+    if (!nv21 && fmt != NSCam::eImgFmt_NV12) return fail(error, "only NV21 and NV12 pictures are written");
+    const int w = image.getImgSize().w, h = image.getImgSize().h;
+    const uint8_t* y = reinterpret_cast<const uint8_t*>(image.getBufVA(0));
+    const uint8_t* uv = reinterpret_cast<const uint8_t*>(image.getBufVA(1));
+    const size_t ys = image.getBufStridesInBytes(0), uvs = image.getBufStridesInBytes(1);
+    if (!y || !uv || w <= 0 || h <= 0) return fail(error, "image without planes");
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int r = 0; r < h; ++r) {
+        const uint8_t* yrow = y + r * ys;
+        const uint8_t* uvrow = uv + (r / 2) * uvs;
+        uint8_t* out = rgb.data() + static_cast<size_t>(r) * w * 3;
+        for (int c = 0; c < w; ++c) {
+            int Y = yrow[c];
+            int a = uvrow[(c & ~1)], b = uvrow[(c & ~1) + 1];
+            int V = (nv21 ? a : b) - 128, U = (nv21 ? b : a) - 128;
+            out[3 * c + 0] = clamp8(Y + ((359 * V) >> 8));
+            out[3 * c + 1] = clamp8(Y - ((88 * U + 183 * V) >> 8));
+            out[3 * c + 2] = clamp8(Y + ((454 * U) >> 8));
+        }
+    }
+    return writeRgbPng(path, w, h, rgb, error);
+}
+
+}  // namespace camsim

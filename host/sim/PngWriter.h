@@ -1,0 +1,19 @@
+#pragma once
+// PNG pictures of the simulator's images.
+#include <NSCam/IImageBuffer.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace camsim {
+
+// 8-bit RGB rows, width * 3 bytes each, into a PNG file.
+bool writeRgbPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
+                 std::string* error = nullptr);
+
+// A YUV 4:2:0 semi-planar image (NV21 or NV12, any stride) converted to RGB
+// (BT.601 full range) into a PNG file. Other formats are refused.
+bool writeYuvPng(const std::string& path, const NSCam::IImageBuffer& image, std::string* error = nullptr);
+
+}  // namespace camsim
