@@ -62,80 +62,6 @@ ModelGroup modelGroup() {
     return ModelGroup::None;
 }
 
-int decideCaptureScenario(ScenarioHint const& hint) {
-    if (hint.captureScenarioIndex >= 1) {
-        MY_LOGI("forced captureScenarioIndex:%d", hint.captureScenarioIndex);
-        return hint.captureScenarioIndex;
-    }
-    if (hint.isCShot) {
-        MY_LOGD("CShot scenario!");
-        return CUS_CAP_CSHOT;
-    }
-    if (hint.isRawRequestForIspHidl) {
-        MY_LOGD("request one raw frame for isp hidl reprocessing, ispTuningHint:%d", hint.ispTuningHint);
-        return CUS_CAP_RAW_FOR_ISP_HIDL;
-    }
-    if (hint.isYuvRequestForIspHidl) {
-        MY_LOGD("request one yuv frame for isp hidl reprocessing, ispTuningHint:%d", hint.ispTuningHint);
-        return CUS_CAP_YUV_FOR_ISP_HIDL;
-    }
-    if (hint.isDngOrOpaqueRaw) {
-        MY_LOGD("request dng or opaque raw");
-        return CUS_CAP_DNG_OPAQUE_RAW;
-    }
-    if (hint.isSuperNightMode) return hint.isRawReprocess ? CUS_CAP_SUPER_NIGHT_RAW_REPROCESS : CUS_CAP_SUPER_NIGHT;
-    if (hint.isRawReprocess) {
-        MY_LOGD("Raw reprocessing scenario!");
-        return CUS_CAP_RAW_REPROCESS;
-    }
-    if (hint.isYuvReprocess) {
-        MY_LOGD("Yuv reprocessing scenario!");
-        return CUS_CAP_YUV_REPROCESS;
-    }
-    if (hint.isSuperZoomprocess) return CUS_CAP_SUPER_ZOOM;
-    if (hint.isLLHDRMode) return CUS_CAP_LLHDR;
-    if (!hint.isDualCam && hint.isLogical) {
-        if (hint.isFaceUI) {
-            MY_LOGD("FaceUI scenario");
-            return CUS_CAP_FACE_UI;
-        }
-        MY_LOGD("no dedicated scenario, normal scenario");
-        return CUS_CAP_NORMAL;
-    }
-    if (hint.dualDevicePath == 1) {
-        if (hint.multiCamFeatureMode == 1) {
-            MY_LOGD("DualCam VSDoF scenario!");
-            return CUS_CAP_DUALCAM_VSDOF;
-        }
-        if (hint.multiCamFeatureMode == 0) {
-            MY_LOGD("Zoom scenario!");
-            return CUS_CAP_ZOOM;
-        }
-        MY_LOGD("Default Multicam scenario!");
-        return CUS_CAP_MULTICAM;
-    }
-    MY_LOGD("using single cam flow in multicam device.");
-    return CUS_CAP_NORMAL;
-}
-
-int decideStreamingScenario(ScenarioHint const& hint) {
-    if (hint.streamingScenarioIndex >= 1) {
-        MY_LOGI("forced streamingScenarioIndex:%d", hint.streamingScenarioIndex);
-        return hint.streamingScenarioIndex;
-    }
-    if (hint.isDualCam) {
-        MY_LOGI("DualCam scenario!");
-        switch (hint.dualFeatureMode) {
-            case 1: return CUS_STREAMING_DUAL_1;
-            case 2: return CUS_STREAMING_DUAL_2;
-            case 3: return CUS_STREAMING_DUAL_3;
-            default: return CUS_STREAMING_NORMAL;
-        }
-    }
-    MY_LOGI("no dedicated scenario, normal scenario");
-    return hint.isVideo ? CUS_STREAMING_VIDEO : CUS_STREAMING_NORMAL;
-}
-
 }  // namespace
 
 bool customer_get_capture_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) {
@@ -149,7 +75,60 @@ bool customer_get_capture_scenario(int& scenario, ScenarioHint const& hint, IMet
             hint.isCShot, hint.isDualCam, hint.dualDevicePath, hint.multiCamFeatureMode, hint.isLogical,
             hint.captureScenarioIndex, hint.isSuperZoomprocess, hint.isSuperNightMode, hint.isRawReprocess,
             hint.isLLHDRMode);
-    scenario = decideCaptureScenario(hint);
+    // The first rule that matches decides. The rules stay in this function so
+    // that their lines carry its name.
+    int decided;
+    if (hint.captureScenarioIndex >= 1) {
+        decided = hint.captureScenarioIndex;
+        MY_LOGI("forced captureScenarioIndex:%d", hint.captureScenarioIndex);
+    } else if (hint.isCShot) {
+        decided = CUS_CAP_CSHOT;
+        MY_LOGD("CShot scenario!");
+    } else if (hint.isRawRequestForIspHidl) {
+        decided = CUS_CAP_RAW_FOR_ISP_HIDL;
+        MY_LOGD("request one raw frame for isp hidl reprocessing, ispTuningHint:%d", hint.ispTuningHint);
+    } else if (hint.isYuvRequestForIspHidl) {
+        decided = CUS_CAP_YUV_FOR_ISP_HIDL;
+        MY_LOGD("request one yuv frame for isp hidl reprocessing, ispTuningHint:%d", hint.ispTuningHint);
+    } else if (hint.isDngOrOpaqueRaw) {
+        decided = CUS_CAP_DNG_OPAQUE_RAW;
+        MY_LOGD("request dng or opaque raw");
+    } else if (hint.isSuperNightMode) {
+        decided = hint.isRawReprocess ? CUS_CAP_SUPER_NIGHT_RAW_REPROCESS : CUS_CAP_SUPER_NIGHT;
+    } else if (hint.isRawReprocess) {
+        decided = CUS_CAP_RAW_REPROCESS;
+        MY_LOGD("Raw reprocessing scenario!");
+    } else if (hint.isYuvReprocess) {
+        decided = CUS_CAP_YUV_REPROCESS;
+        MY_LOGD("Yuv reprocessing scenario!");
+    } else if (hint.isSuperZoomprocess) {
+        decided = CUS_CAP_SUPER_ZOOM;
+    } else if (hint.isLLHDRMode) {
+        decided = CUS_CAP_LLHDR;
+    } else if (!hint.isDualCam && hint.isLogical) {
+        if (hint.isFaceUI) {
+            decided = CUS_CAP_FACE_UI;
+            MY_LOGD("FaceUI scenario");
+        } else {
+            decided = CUS_CAP_NORMAL;
+            MY_LOGD("no dedicated scenario, normal scenario");
+        }
+    } else if (hint.dualDevicePath == 1) {
+        if (hint.multiCamFeatureMode == 1) {
+            decided = CUS_CAP_DUALCAM_VSDOF;
+            MY_LOGD("DualCam VSDoF scenario!");
+        } else if (hint.multiCamFeatureMode == 0) {
+            decided = CUS_CAP_ZOOM;
+            MY_LOGD("Zoom scenario!");
+        } else {
+            decided = CUS_CAP_MULTICAM;
+            MY_LOGD("Default Multicam scenario!");
+        }
+    } else {
+        decided = CUS_CAP_NORMAL;
+        MY_LOGD("using single cam flow in multicam device.");
+    }
+    scenario = decided;
     MY_LOGD("scenario:%d", scenario);
     return true;
 }
@@ -243,7 +222,23 @@ bool customer_get_streaming_scenario(int& scenario, ScenarioHint const& hint, IM
     scenario = CUS_STREAMING_UNDECIDED;
     MY_LOGD("scenarioHint(isDualCam:%d(0x%x), streamingScenarioIndex:%d), isVideo(%d)", hint.isDualCam,
             static_cast<unsigned>(hint.dualFeatureMode), hint.streamingScenarioIndex, hint.isVideo);
-    scenario = decideStreamingScenario(hint);
+    int decided;
+    if (hint.streamingScenarioIndex >= 1) {
+        decided = hint.streamingScenarioIndex;
+        MY_LOGI("forced streamingScenarioIndex:%d", hint.streamingScenarioIndex);
+    } else if (hint.isDualCam) {
+        MY_LOGI("DualCam scenario!");
+        switch (hint.dualFeatureMode) {
+            case 1: decided = CUS_STREAMING_DUAL_1; break;
+            case 2: decided = CUS_STREAMING_DUAL_2; break;
+            case 3: decided = CUS_STREAMING_DUAL_3; break;
+            default: decided = CUS_STREAMING_NORMAL; break;
+        }
+    } else {
+        MY_LOGI("no dedicated scenario, normal scenario");
+        decided = hint.isVideo ? CUS_STREAMING_VIDEO : CUS_STREAMING_NORMAL;
+    }
+    scenario = decided;
     MY_LOGI("scenario:%d", scenario);
     return true;
 }

@@ -15,6 +15,7 @@ namespace pipeline {
 namespace policy {
 namespace scenariomgr {
 namespace detail {
+namespace {  // private to each unit, never exported
 
 // The entry of `scenario` in the first map of `table`; only that map is ever
 // consulted. A table that holds no map has no entry (the device's tables always
@@ -46,6 +47,7 @@ inline int32_t appInt32(const IMetadata* meta, IMetadata::Tag_t tag, int32_t fal
     return tryAppInt32(meta, tag, &v) ? v : fallback;
 }
 
+}  // namespace
 }  // namespace detail
 }  // namespace scenariomgr
 }  // namespace policy

@@ -33,7 +33,7 @@ TEST_P(CaptureRuleOrder, FirstMatchingRuleDecides) {
     EXPECT_EQ(scenario, c.expected);
     EXPECT_TRUE(cap.contains("[customer_get_capture_scenario] scenario:" + std::to_string(c.expected)));
     if (c.logText) {
-        EXPECT_TRUE(cap.contains(c.logText)) << c.logText;
+        EXPECT_TRUE(cap.contains(std::string("[customer_get_capture_scenario] ") + c.logText)) << c.logText;
     }
     EXPECT_EQ(camhal::metadataMisuseCount(), misuse);
 }

@@ -14,6 +14,7 @@ struct StreamCase {
     const char* name;
     std::function<void(sm::ScenarioHint&)> set;
     int expected;
+    const char* logText;
 };
 
 // Catches the forced index, the dual-camera modes and the video flag being tried in the wrong order.
@@ -29,19 +30,20 @@ TEST_P(StreamingDecision, Decides) {
     ASSERT_TRUE(sm::customer_get_streaming_scenario(scenario, hint, &app));
     EXPECT_EQ(scenario, c.expected);
     EXPECT_TRUE(cap.contains("[customer_get_streaming_scenario] scenario:" + std::to_string(c.expected)));
+    EXPECT_TRUE(cap.contains(std::string("[customer_get_streaming_scenario] ") + c.logText)) << c.logText;
 }
 
 const StreamCase kStreamCases[] = {
-    {"Preview", [](sm::ScenarioHint&) {}, 51},
-    {"Video", [](sm::ScenarioHint& h) { h.isVideo = true; }, 52},
-    {"Forced", [](sm::ScenarioHint& h) { h.streamingScenarioIndex = 7; h.isDualCam = h.isVideo = true; h.dualFeatureMode = 1; }, 7},
-    {"ForcedZeroIgnored", [](sm::ScenarioHint& h) { h.streamingScenarioIndex = 0; h.isVideo = true; }, 52},
-    {"Dual1", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 1; }, 53},
-    {"Dual2", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 2; }, 54},
-    {"Dual3", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 3; }, 55},
-    {"Dual4", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 4; }, 51},
-    {"Dual0", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 0; }, 51},
-    {"DualVideoIsStillDual", [](sm::ScenarioHint& h) { h.isDualCam = h.isVideo = true; h.dualFeatureMode = 0; }, 51},
+    {"Preview", [](sm::ScenarioHint&) {}, 51, "no dedicated scenario, normal scenario"},
+    {"Video", [](sm::ScenarioHint& h) { h.isVideo = true; }, 52, "no dedicated scenario, normal scenario"},
+    {"Forced", [](sm::ScenarioHint& h) { h.streamingScenarioIndex = 7; h.isDualCam = h.isVideo = true; h.dualFeatureMode = 1; }, 7, "forced streamingScenarioIndex:7"},
+    {"ForcedZeroIgnored", [](sm::ScenarioHint& h) { h.streamingScenarioIndex = 0; h.isVideo = true; }, 52, "no dedicated scenario, normal scenario"},
+    {"Dual1", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 1; }, 53, "DualCam scenario!"},
+    {"Dual2", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 2; }, 54, "DualCam scenario!"},
+    {"Dual3", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 3; }, 55, "DualCam scenario!"},
+    {"Dual4", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 4; }, 51, "DualCam scenario!"},
+    {"Dual0", [](sm::ScenarioHint& h) { h.isDualCam = true; h.dualFeatureMode = 0; }, 51, "DualCam scenario!"},
+    {"DualVideoIsStillDual", [](sm::ScenarioHint& h) { h.isDualCam = h.isVideo = true; h.dualFeatureMode = 0; }, 51, "DualCam scenario!"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, StreamingDecision, ::testing::ValuesIn(kStreamCases),
