@@ -90,32 +90,44 @@ int PlotCanvas::text(int x, int y, const std::string& s, Rgb c, int scale) {
     return cx - x;
 }
 
+namespace {
+// libpng reports errors by longjmp: this function keeps only plain locals so
+// that nothing with a destructor lives across the jump.
+const char* writePng(FILE* f, int width, int height, const uint8_t* rgb) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return "libpng: out of memory";
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return "libpng: write failed";
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return nullptr;
+}
+}  // namespace
+
 bool PlotCanvas::savePng(const std::string& path, std::string* error) const {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
     if (!f) {
         if (error) *error = "cannot open " + path;
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        if (error) *error = "libpng: out of memory";
+    const char* failure = writePng(f.get(), mWidth, mHeight, mRgb.data());
+    if (failure == nullptr && std::fflush(f.get()) != 0) failure = "cannot write";
+    if (failure) {
+        if (error) *error = std::string(failure) + ": " + path;
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        if (error) *error = "libpng: cannot write " + path;
-        return false;
-    }
-    png_init_io(png, f.get());
-    png_set_IHDR(png, info, mWidth, mHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < mHeight; ++y)
-        png_write_row(png, const_cast<png_bytep>(&mRgb[static_cast<size_t>(y) * mWidth * 3]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
     return true;
 }
 

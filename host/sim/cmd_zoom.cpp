@@ -92,7 +92,7 @@ std::vector<float> sweep(const BackDevice& d, int steps) {
     return in;
 }
 
-std::vector<Frame> runSweep(CustomerSensorControl& policy, BackDevice& d, const ZoomOptions& opt) {
+std::vector<Frame> runSweep(ISensorControl& policy, BackDevice& d, const ZoomOptions& opt) {
     std::vector<float> ratios = sweep(d, opt.steps);
     std::vector<float> order = ratios;
     order.insert(order.end(), ratios.rbegin() + 1, ratios.rend());
@@ -269,7 +269,8 @@ int runZoom(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim zoom: the product has no CustomerSensorControl::createInstance\n");
         return 1;
     }
-    std::shared_ptr<CustomerSensorControl> policy = create(0);
+    // The HAL holds the policy by its interface; so does the simulator.
+    std::shared_ptr<ISensorControl> policy = create(0);
     if (!policy) {
         std::fprintf(stderr, "camsim zoom: createInstance gave no policy\n");
         return 1;
