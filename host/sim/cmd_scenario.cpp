@@ -1,12 +1,10 @@
 // camsim scenario: asks the scenario policy hooks about one hint, as the HAL's
 // scenario manager does while it configures a pipeline and classifies a
 // capture; the demo runs the usual hints of the device.
-#include <NSCam/metadata/TagTable.h>
 #include <NSCam/pipeline/policy/ScenarioMgr.h>
 #include <camhal_testing/Host.h>
 #include <cutils/properties.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "MetaJson.h"
 #include "ProductLibrary.h"
 #include "SimCommand.h"
 
@@ -80,6 +79,7 @@ const IntField kIntFields[] = {
 // ---- options of the command
 struct Options {
     std::string hintFile;
+    std::string appFile;                   // application metadata as JSON by tag name
     std::vector<std::string> appControls;  // NAME=VALUE or 0xTAG=VALUE
     bool trailing = false;
     bool flagValues[sizeof(kBoolFields) / sizeof(kBoolFields[0])] = {};
@@ -92,7 +92,8 @@ Options gOpt;
 void setup(CLI::App& app) {
     gOpt.sub = &app;
     app.add_option("--hint", gOpt.hintFile, "JSON file with ScenarioHint field names (flags below override it)");
-    app.add_option("--app", gOpt.appControls, "application control NAME=VALUE (int32, repeatable)");
+    app.add_option("--app", gOpt.appControls, "application control NAME=VALUE (repeatable)");
+    app.add_option("--app-json", gOpt.appFile, "application metadata: JSON object keyed by tag name");
     app.add_flag("--streaming-exclude", gOpt.trailing, "the trailing bool of the streaming configuration");
     for (size_t i = 0; i < sizeof(kBoolFields) / sizeof(kBoolFields[0]); ++i)
         gOpt.flagOpts.push_back(app.add_flag(std::string("--") + kBoolFields[i].name, gOpt.flagValues[i]));
@@ -136,44 +137,20 @@ bool hintFromJson(const json& j, sm::ScenarioHint& hint, std::string& error) {
     return true;
 }
 
-bool parseInt32(const std::string& s, int32_t& out) {
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(s.c_str(), &end, 0);
-    if (s.empty() || errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
-    out = static_cast<int32_t>(v);
-    return true;
-}
-
-// An application control by its tag name (or number); only int32 controls of
-// the application container are accepted, as the hooks read nothing else.
+// One application control NAME=VALUE, VALUE in the simulator's metadata JSON
+// (a number, or a list of items).
 bool addAppControl(const std::string& spec, NSCam::IMetadata& app, std::string& error) {
-    using namespace NSCam::metadata;
     size_t eq = spec.find('=');
     if (eq == std::string::npos || eq == 0) {
         error = "--app expects NAME=VALUE, got '" + spec + "'";
         return false;
     }
-    std::string name = spec.substr(0, eq);
-    const TagInfo* info = findTagByName(name.c_str());
-    int32_t number = 0;
-    if (!info && parseInt32(name, number)) info = findTag(static_cast<uint32_t>(number), Container::APP);
-    int32_t value = 0;
-    if (!info || info->container != Container::APP || info->type != NSCam::TYPE_MINT32) {
-        error = "'" + name + "' is not an int32 application control of the tag table";
+    json value = json::parse(spec.substr(eq + 1), nullptr, false);
+    if (value.is_discarded()) {
+        error = "the value of " + spec.substr(0, eq) + " is not a number or a list";
         return false;
     }
-    if (!parseInt32(spec.substr(eq + 1), value)) {
-        error = "the value of " + name + " is not a 32-bit integer";
-        return false;
-    }
-    NSCam::IMetadata::IEntry e(info->tag);
-    e.push_back(value, NSCam::Type2Type<MINT32>());
-    if (app.update(info->tag, e) != 0) {
-        error = "cannot store " + name;
-        return false;
-    }
-    return true;
+    return camsim::applyJson(json{{spec.substr(0, eq), value}}, app, &error);
 }
 
 std::string hex(uint64_t v) {
@@ -285,6 +262,20 @@ int runOne(camsim::SimContext& ctx) {
     for (size_t i = 0; i < gOpt.intOpts.size(); ++i)
         if (gOpt.intOpts[i]->count()) hint.*kIntFields[i].member = gOpt.intValues[i];
     NSCam::IMetadata app;
+    if (!gOpt.appFile.empty()) {
+        std::ifstream in(gOpt.appFile);
+        json j = in ? json::parse(in, nullptr, false) : json();
+        if (!in)
+            error = "cannot read " + gOpt.appFile;
+        else if (j.is_discarded())
+            error = gOpt.appFile + " is not valid JSON";
+        else
+            camsim::applyJson(j, app, &error);
+        if (!error.empty()) {
+            std::fprintf(stderr, "camsim scenario: %s\n", error.c_str());
+            return 2;
+        }
+    }
     for (const auto& c : gOpt.appControls) {
         if (!addAppControl(c, app, error)) {
             std::fprintf(stderr, "camsim scenario: %s\n", error.c_str());
