@@ -94,11 +94,14 @@ void setup(CLI::App& app) {
     app.add_option("--hint", gOpt.hintFile, "JSON file with ScenarioHint field names (flags below override it)");
     app.add_option("--app", gOpt.appControls, "application control NAME=VALUE (repeatable)");
     app.add_option("--app-json", gOpt.appFile, "application metadata: JSON object keyed by tag name");
-    app.add_flag("--streaming-exclude", gOpt.trailing, "the trailing bool of the streaming configuration");
+    app.add_flag("--streaming-bool", gOpt.trailing,
+                 "the trailing bool of the streaming configuration (it matters in the QM3502 model group)");
     for (size_t i = 0; i < sizeof(kBoolFields) / sizeof(kBoolFields[0]); ++i)
-        gOpt.flagOpts.push_back(app.add_flag(std::string("--") + kBoolFields[i].name, gOpt.flagValues[i]));
+        gOpt.flagOpts.push_back(app.add_flag(std::string("--") + kBoolFields[i].name, gOpt.flagValues[i],
+                                             std::string("ScenarioHint::") + kBoolFields[i].name + " (=false to clear)"));
     for (size_t i = 0; i < sizeof(kIntFields) / sizeof(kIntFields[0]); ++i)
-        gOpt.intOpts.push_back(app.add_option(std::string("--") + kIntFields[i].name, gOpt.intValues[i]));
+        gOpt.intOpts.push_back(app.add_option(std::string("--") + kIntFields[i].name, gOpt.intValues[i],
+                                              std::string("ScenarioHint::") + kIntFields[i].name));
 }
 
 bool hintFromJson(const json& j, sm::ScenarioHint& hint, std::string& error) {
