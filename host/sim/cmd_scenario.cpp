@@ -142,18 +142,18 @@ bool hintFromJson(const json& j, sm::ScenarioHint& hint, std::string& error) {
 
 // One application control NAME=VALUE, VALUE in the simulator's metadata JSON
 // (a number, or a list of items).
-bool addAppControl(const std::string& spec, NSCam::IMetadata& app, std::string& error) {
-    size_t eq = spec.find('=');
+bool addAppControl(const std::string& control, NSCam::IMetadata& app, std::string& error) {
+    size_t eq = control.find('=');
     if (eq == std::string::npos || eq == 0) {
-        error = "--app expects NAME=VALUE, got '" + spec + "'";
+        error = "--app expects NAME=VALUE, got '" + control + "'";
         return false;
     }
-    json value = json::parse(spec.substr(eq + 1), nullptr, false);
+    json value = json::parse(control.substr(eq + 1), nullptr, false);
     if (value.is_discarded()) {
-        error = "the value of " + spec.substr(0, eq) + " is not a number or a list";
+        error = "the value of " + control.substr(0, eq) + " is not a number or a list";
         return false;
     }
-    return camsim::applyJson(json{{spec.substr(0, eq), value}}, app, &error);
+    return camsim::applyJson(json{{control.substr(0, eq), value}}, app, &error);
 }
 
 std::string hex(uint64_t v) {
