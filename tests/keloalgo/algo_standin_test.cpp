@@ -166,3 +166,30 @@ TEST_F(StandinTest, PreviewSmoothsLumaInPlaceAndCopiesChromaFromAnotherInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches scripts that outlive their count or survive a reset.
+TEST_F(StandinTest, ScriptsCountDownAndResetForgetsThem) {
+    auto img = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4});
+    VImageInfoList out{previewRecord(*img)};
+    kelostandin::scriptStatus(Op::PreviewStreamProcess, 7, 2);
+    EXPECT_EQ(ops().preview_stream_process(nullptr, &out, nullptr, 0), 7);
+    EXPECT_EQ(ops().preview_stream_process(nullptr, &out, nullptr, 0), 7);
+    EXPECT_EQ(ops().preview_stream_process(nullptr, &out, nullptr, 0), 0);
+    kelostandin::scriptStatus(Op::PreviewStreamProcess, STATE_FAIL);
+    EXPECT_EQ(ops().preview_stream_process(nullptr, &out, nullptr, 0), STATE_FAIL);
+    EXPECT_EQ(ops().preview_stream_process(nullptr, &out, nullptr, 0), STATE_FAIL);
+    kelostandin::reset();
+    EXPECT_TRUE(kelostandin::calls().empty());
+    EXPECT_EQ(ops().preview_stream_process(nullptr, &out, nullptr, 0), 0);
+    KeloAlgoCallbacks table{};
+    ops().register_callbacks(&table, 3);
+    EXPECT_EQ(kelostandin::registeredCallbacks(3), &table);
+    ops().register_callbacks(&table, 9);
+    EXPECT_EQ(kelostandin::registeredCallbacks(9), nullptr);
+    kelostandin::reset();
+    EXPECT_EQ(kelostandin::registeredCallbacks(3), nullptr);
+}
+
+}  // namespace
