@@ -54,7 +54,20 @@ bool FakeKeloCameraProvider::getIntValue(int32_t key, int32_t* value) {
     return true;
 }
 
+namespace {
+void retireDefaultService() {
+    auto current = vendor::kelo::camera::IKeloCameraProvider::tryGetService("default");
+    if (auto* fake = dynamic_cast<FakeKeloCameraProvider*>(current.get())) fake->setFailing(true);
+}
+}  // namespace
+
+void unregisterKeloCameraProvider() {
+    retireDefaultService();
+    registerKeloCameraProvider(nullptr);
+}
+
 android::sp<FakeKeloCameraProvider> registerKeloCameraProvider(int32_t level) {
+    retireDefaultService();
     auto s = android::sp<FakeKeloCameraProvider>::make();
     s->setVideoBeautyLevel(level);
     registerKeloCameraProvider(android::sp<vendor::kelo::camera::IKeloCameraProvider>(s));

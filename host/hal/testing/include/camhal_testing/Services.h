@@ -50,8 +50,11 @@ private:
 // Registers (or, with a null service, removes) an instance.
 void registerKeloCameraProvider(android::sp<vendor::kelo::camera::IKeloCameraProvider> service,
                                 const std::string& instance = "default");
-// Registers a fake service as instance "default" answering `level`.
+// Registers a fake service as instance "default" answering `level`. A fake
+// that was registered there before dies: its calls fail from now on, as a
+// dead service's do, so that cached pointers to it find out.
 android::sp<FakeKeloCameraProvider> registerKeloCameraProvider(int32_t level);
-inline void unregisterKeloCameraProvider() { registerKeloCameraProvider(nullptr); }
+// Removes instance "default"; a fake registered there dies.
+void unregisterKeloCameraProvider();
 
 }  // namespace camhal
