@@ -1,0 +1,18 @@
+#pragma once
+// Float results of the algorithm library into integer tags.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kelo {
+
+// Truncates toward zero; NaN gives 0 and values beyond the range give its
+// nearest end, where a plain conversion would be undefined.
+inline int32_t saturateToInt32(float v) {
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
+    if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace kelo
