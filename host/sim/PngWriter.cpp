@@ -41,6 +41,7 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
         return fail(error, "libpng failed writing " + path);
     }
     png_init_io(png, f.get());
+    png_set_compression_level(png, 3);  // the report favours speed over size
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
