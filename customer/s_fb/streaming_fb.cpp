@@ -85,10 +85,10 @@ const Algorithm_Preview::Property& Algorithm_Preview::property() {
 MERROR Algorithm_Preview::negotiate(Selection& sel) {
     MERROR ret = android::OK;
     switch (sel.mSelStage) {
-        case 0:
+        case eSelStage_CFG:
             getConfigSetting(sel);
             break;
-        case 2:
+        case eSelStage_P2:
             getP2Setting(sel);
             break;
         default:

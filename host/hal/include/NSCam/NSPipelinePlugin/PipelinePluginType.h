@@ -22,6 +22,13 @@ struct ImageInfo {
 };
 
 // ---------------------------------------------------------------- Join
+// The stages at which the HAL negotiates a Join provider (Selection::mSelStage).
+enum eSelStage : MINT32 {
+    eSelStage_CFG = 0,  // configuration
+    eSelStage_P1 = 1,
+    eSelStage_P2 = 2,   // once per request
+};
+
 struct Join {
     struct Property {
         const char* mName = nullptr;
