@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "s_fb/FbServices.h"
-#include "s_fb/Saturate.h"
+#include "keloalgo/Saturate.h"
 #include "s_fb/StreamingFbLog.h"
 #include "s_fb/streaming_fb.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Float results of the algorithm library into integer tags.
+// Float values into integer fields and tags without the undefined plain
+// conversion (result tags, centimetre focus distances).
 #include <cmath>
 #include <cstdint>
 #include <limits>
