@@ -182,12 +182,19 @@ struct Rig {
     std::shared_ptr<Join::Request> req;
 };
 
-void runFrames(benchmark::State& state, bool inplace, bool writeBack) {
+// `release`: the HAL has consumed and dropped the previous frame's results
+// before the next frame (the output metadata is emptied after each frame).
+void runFrames(benchmark::State& state, bool inplace, bool writeBack, bool release = true) {
     Rig rig(inplace, writeBack);
+    IMetadata* out = writeBack ? std::static_pointer_cast<camhal::TestMetadataHandle>(rig.req->mOMetadataApp)->meta().get()
+                               : nullptr;
     long allocBefore = gAllocations.load();
     auto t0 = std::chrono::steady_clock::now();
     gCounting = true;
-    for (auto _ : state) benchmark::DoNotOptimize(rig.fb.process(rig.req, nullptr));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(rig.fb.process(rig.req, nullptr));
+        if (out && release) out->clear();
+    }
     gCounting = false;
     auto t1 = std::chrono::steady_clock::now();
     double n = static_cast<double>(state.iterations());
@@ -200,6 +207,10 @@ void runFrames(benchmark::State& state, bool inplace, bool writeBack) {
 
 void BM_PreviewFrameInPlace(benchmark::State& state) { runFrames(state, true, true); }
 BENCHMARK(BM_PreviewFrameInPlace);
+
+// The previous frame's results still held when the next frame writes its own.
+void BM_PreviewFrameInPlaceResultsHeld(benchmark::State& state) { runFrames(state, true, true, false); }
+BENCHMARK(BM_PreviewFrameInPlaceResultsHeld);
 
 // The same frame without output app metadata: what the result entries cost.
 void BM_PreviewFrameInPlaceNoResults(benchmark::State& state) { runFrames(state, true, false); }

@@ -173,6 +173,11 @@ private:
     void queryVideoBeautyLevel();
     void readModel();
 
+    // The list entries of the write-back, kept so that their items can be
+    // refilled instead of allocated every frame.
+    enum { kFacePose, kEyeDetect, kFaceIds, kGenders, kAiSceneMode, kAwbLightScene, kResultLists };
+    NSCam::IMetadata::IEntry mResultLists[kResultLists];
+
     FrameLocal mFrame;
     NSCam::MTKFDContainerInfo mFdInfo;
     VImageInfoList mInputs;

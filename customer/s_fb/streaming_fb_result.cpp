@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "s_fb/FbServices.h"
 #include "keloalgo/Saturate.h"
+#include "s_fb/FbServices.h"
 #include "s_fb/StreamingFbLog.h"
 #include "s_fb/streaming_fb.h"
 
@@ -17,6 +17,20 @@ template <class T>
 IMetadata::IEntry makeEntry(MUINT32 tag, const T* values, size_t n) {
     IMetadata::IEntry e(tag);
     for (size_t i = 0; i < n; ++i) e.push_back(values[i]);
+    return e;
+}
+
+// This frame's values in a kept list entry. Its items are shared with the
+// metadata it was last stored in and are copied only while that metadata
+// still holds them, so frames whose results the HAL has released allocate
+// nothing here.
+template <class T>
+const IMetadata::IEntry& refill(IMetadata::IEntry& e, MUINT32 tag, const T* values, size_t n) {
+    if (e.tag() != tag || e.count() != n) {
+        e = makeEntry(tag, values, n);
+    } else {
+        for (size_t i = 0; i < n; ++i) e.replaceItemAt(i, values[i]);
+    }
     return e;
 }
 
@@ -69,9 +83,10 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
     }
 
 
-    out->update(KELO_RESULT_FACE_POSE, makeEntry(KELO_RESULT_FACE_POSE, facePose, 3));
-    out->update(KELO_RESULT_EYE_DETECT, makeEntry(KELO_RESULT_EYE_DETECT, block->eyedetectResult, 9));
-    out->update(KELO_RESULT_FACE_IDS, makeEntry(KELO_RESULT_FACE_IDS, block->faceIds, kMaxFaces));
+    out->update(KELO_RESULT_FACE_POSE, refill(mResultLists[kFacePose], KELO_RESULT_FACE_POSE, facePose, 3));
+    out->update(KELO_RESULT_EYE_DETECT,
+                refill(mResultLists[kEyeDetect], KELO_RESULT_EYE_DETECT, block->eyedetectResult, 9));
+    out->update(KELO_RESULT_FACE_IDS, refill(mResultLists[kFaceIds], KELO_RESULT_FACE_IDS, block->faceIds, kMaxFaces));
     out->update(KELO_RESULT_SENSOR_MODE, makeEntry(KELO_RESULT_SENSOR_MODE, &cb_sensorMode, 1));
     out->update(KELO_RESULT_SCENE_TYPE, makeEntry(KELO_RESULT_SCENE_TYPE, &sceneType, 1));
     out->update(KELO_RESULT_SCENE_CHANGED, makeEntry(KELO_RESULT_SCENE_CHANGED, &sceneChanged, 1));
@@ -82,9 +97,10 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
         MINT32 calib = mDualEasyCalibResult.load();
         out->update(KELO_RESULT_DUAL_EASY_CALIB, makeEntry(KELO_RESULT_DUAL_EASY_CALIB, &calib, 1));
     }
-    if (previewModeType & 0x1) out->update(KELO_RESULT_GENDERS, makeEntry(KELO_RESULT_GENDERS, genders, kMaxFaces));
-    out->update(KELO_RESULT_AI_SCENE_MODE, makeEntry(KELO_RESULT_AI_SCENE_MODE, aiMode, 2));
-    out->update(KELO_RESULT_AWB_LIGHT_SCENE, makeEntry(KELO_RESULT_AWB_LIGHT_SCENE, awb, 3));
+    if (previewModeType & 0x1)
+        out->update(KELO_RESULT_GENDERS, refill(mResultLists[kGenders], KELO_RESULT_GENDERS, genders, kMaxFaces));
+    out->update(KELO_RESULT_AI_SCENE_MODE, refill(mResultLists[kAiSceneMode], KELO_RESULT_AI_SCENE_MODE, aiMode, 2));
+    out->update(KELO_RESULT_AWB_LIGHT_SCENE, refill(mResultLists[kAwbLightScene], KELO_RESULT_AWB_LIGHT_SCENE, awb, 3));
     out->update(KELO_RESULT_AI_AUX, makeEntry(KELO_RESULT_AI_AUX, &aiWord, 1));
     if (previewModeType & 0x1) out->update(KELO_RESULT_BODY_DETECT, makeEntry(KELO_RESULT_BODY_DETECT, &bodyDetect, 1));
     return 0;

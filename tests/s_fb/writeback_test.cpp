@@ -152,6 +152,21 @@ TEST_F(WriteBack, MissingOutputAppMetadata) {
     EXPECT_TRUE(cap.contains("error return!(pRequest == NULL)"));
 }
 
+// Catches a kept result entry written through while the HAL still holds the
+// previous frame's output (that frame's results would change under it).
+TEST_F(WriteBack, EarlierOutputsKeepTheirValues) {
+    Frame first = frame(IMetadata());
+    ASSERT_EQ(process(first), 0);
+    for (int i = 0; i < 9; ++i) block(0)->eyedetectResult[i] = 70 + i;
+    block(0)->facePose[0] = 9.0f;
+    Frame second = frame(IMetadata());
+    ASSERT_EQ(process(second), 0);
+    EXPECT_EQ(ints(*first.outApp->meta(), KELO_RESULT_EYE_DETECT)[0], 30);
+    EXPECT_EQ(ints(*second.outApp->meta(), KELO_RESULT_EYE_DETECT)[0], 70);
+    EXPECT_FLOAT_EQ(first.outApp->meta()->entryFor(KELO_RESULT_FACE_POSE).itemAt<MFLOAT>(0), 0.5f);
+    EXPECT_FLOAT_EQ(second.outApp->meta()->entryFor(KELO_RESULT_FACE_POSE).itemAt<MFLOAT>(0), 9.0f);
+}
+
 // Catches entries appended instead of replaced.
 TEST_F(WriteBack, EntriesReplaceExistingOnes) {
     Frame f = frame(IMetadata());
