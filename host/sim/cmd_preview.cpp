@@ -417,6 +417,7 @@ int runPreview(camsim::SimContext& ctx) {
         run.name = w.second;
         int r = runSensor(ctx, *s, script, run);
         if (r != 0) rc = r;
+        if (r == 2) break;  // the script is wrong for every sensor alike
         std::printf("camsim preview: %s sensor: %d frame(s) processed, %d declined\n", run.name.c_str(),
                     run.processed, run.failed);
         html += "<h3>" + camsim::htmlEscape(std::string(s->name)) + "</h3>\n<div>";
