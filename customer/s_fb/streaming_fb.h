@@ -3,11 +3,10 @@
 // It decides per configuration and per request whether it runs, translates the
 // frame's metadata into the algorithm library's block of its instance index,
 // runs the preview algorithm on the main image and publishes the results.
+#include <NSCam/FDContainer.h>
 #include <NSCam/IImageBuffer.h>
 #include <NSCam/IMetadata.h>
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
-#include <NSCam/FDContainer.h>
-
 #include <cutils/properties.h>
 #include <pthread.h>
 
@@ -15,8 +14,8 @@
 #include <vector>
 
 #include "keloalgo/CameraAlgoParams.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
+#include "keloalgo/keloalgointerfacefuncs.h"
 
 // Family mutex of the preview beauty provider.
 extern pthread_mutex_t mfblock;
@@ -59,7 +58,7 @@ public:
     bool matchFormat(int format);
     void useLastFaceInfo(const NSCam::MTKFDContainerInfo& faces, _tagKeloFaceInfo* out);
 
-    // Per-request decision and configuration (read by tests and the simulator).
+    // Per-request decision and configuration (public for the tests).
     MINT32 mOpenID1 = -1;
     MINT32 mOpenID2 = -1;
     bool mDisponly = false;
