@@ -1,10 +1,10 @@
 #include "PlotCanvas.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include "PngWriter.h"
 
 namespace camsim {
 
@@ -90,45 +90,8 @@ int PlotCanvas::text(int x, int y, const std::string& s, Rgb c, int scale) {
     return cx - x;
 }
 
-namespace {
-// libpng reports errors by longjmp: this function keeps only plain locals so
-// that nothing with a destructor lives across the jump.
-const char* writePng(FILE* f, int width, int height, const uint8_t* rgb) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return "libpng: out of memory";
-    }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return "libpng: write failed";
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(rgb + static_cast<size_t>(y) * width * 3));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return nullptr;
-}
-}  // namespace
-
 bool PlotCanvas::savePng(const std::string& path, std::string* error) const {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!f) {
-        if (error) *error = "cannot open " + path;
-        return false;
-    }
-    const char* failure = writePng(f.get(), mWidth, mHeight, mRgb.data());
-    if (failure == nullptr && std::fflush(f.get()) != 0) failure = "cannot write";
-    if (failure) {
-        if (error) *error = std::string(failure) + ": " + path;
-        return false;
-    }
-    return true;
+    return writeRgbPng(path, mWidth, mHeight, mRgb, error);
 }
 
 }  // namespace camsim

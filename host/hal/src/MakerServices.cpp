@@ -1,49 +1,19 @@
-// The maker's HIDL services on the host: a table of registered instances,
-// empty unless a test or the simulator registers one.
+// The maker's native camera provider service on the host.
 #include <vendor/kelo/INativeCameraProvider.h>
 
-#include <map>
-#include <mutex>
-
 #include "../testing/include/camhal_testing/MakerServices.h"
+#include "ServiceTable.h"
 
-namespace {
 using vendor::kelo::camera::INativeCameraProvider;
 
-std::mutex gLock;
-std::map<std::string, android::sp<INativeCameraProvider>>& services() {
-    static auto* m = new std::map<std::string, android::sp<INativeCameraProvider>>();
-    return *m;
-}
-}  // namespace
-
-namespace vendor {
-namespace kelo {
-namespace camera {
-
 android::sp<INativeCameraProvider> INativeCameraProvider::tryGetService(const std::string& instance) {
-    std::lock_guard<std::mutex> g(gLock);
-    auto it = services().find(instance);
-    return it == services().end() ? nullptr : it->second;
+    return camhal::ServiceTable<INativeCameraProvider>::instance().get(instance);
 }
-
-}  // namespace camera
-}  // namespace kelo
-}  // namespace vendor
 
 namespace camhal {
-
 void registerNativeCameraProvider(android::sp<INativeCameraProvider> service, const std::string& instance) {
-    std::lock_guard<std::mutex> g(gLock);
-    if (service)
-        services()[instance] = service;
-    else
-        services().erase(instance);
+    ServiceTable<INativeCameraProvider>::instance().set(instance, std::move(service));
 }
 
-void clearNativeCameraProviders() {
-    std::lock_guard<std::mutex> g(gLock);
-    services().clear();
-}
-
+void clearNativeCameraProviders() { ServiceTable<INativeCameraProvider>::instance().clear(); }
 }  // namespace camhal
