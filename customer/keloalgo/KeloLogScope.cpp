@@ -15,34 +15,34 @@ const LogScopeSpec kBokehScope = {"PipelinePlugin/ThirdPartyBokehProvider", 0x80
 const LogScopeSpec kDepthScope = {"PipelinePlugin/TPDepthProvider", 0x8002005, 0x8002000,
                                   LogScopeSpec::Form::Name, "[%s] +", "[%s] -", nullptr, nullptr};
 
-void writeScopeLine(const LogScopeSpec& spec, bool exit, const char* name) {
-    if (!logGate(ANDROID_LOG_DEBUG, spec.filter)) return;
-    const char* fmt = exit ? spec.exitFmt : spec.enterFmt;
-    switch (spec.form) {
+void writeScopeLine(const LogScopeSpec& style, bool exit, const char* name) {
+    if (!logGate(ANDROID_LOG_DEBUG, style.filter)) return;
+    const char* fmt = exit ? style.exitFmt : style.enterFmt;
+    switch (style.form) {
         case LogScopeSpec::Form::TidFuncName:
-            logWrite(ANDROID_LOG_DEBUG, spec.tag, spec.moduleId, fmt, tid(),
-                     exit ? spec.exitFunc : spec.enterFunc, name);
+            logWrite(ANDROID_LOG_DEBUG, style.tag, style.moduleId, fmt, tid(),
+                     exit ? style.exitFunc : style.enterFunc, name);
             break;
         case LogScopeSpec::Form::TidName:
-            logWrite(ANDROID_LOG_DEBUG, spec.tag, spec.moduleId, fmt, tid(), name);
+            logWrite(ANDROID_LOG_DEBUG, style.tag, style.moduleId, fmt, tid(), name);
             break;
         case LogScopeSpec::Form::Name:
-            logWrite(ANDROID_LOG_DEBUG, spec.tag, spec.moduleId, fmt, name);
+            logWrite(ANDROID_LOG_DEBUG, style.tag, style.moduleId, fmt, name);
             break;
     }
 }
 
-SharedScope makeSharedScope(const LogScopeSpec& spec, const char* name, bool enabled) {
-    if (enabled) writeScopeLine(spec, false, name);
-    const LogScopeSpec* s = &spec;
+SharedScope makeSharedScope(const LogScopeSpec& style, const char* name, bool enabled) {
+    if (enabled) writeScopeLine(style, false, name);
+    const LogScopeSpec* s = &style;
     return SharedScope(name, [s, enabled](const char* n) {
         if (enabled) writeScopeLine(*s, true, n);
     });
 }
 
-UniqueScope makeUniqueScope(const LogScopeSpec& spec, const char* name, bool enabled) {
-    if (enabled) writeScopeLine(spec, false, name);
-    const LogScopeSpec* s = &spec;
+UniqueScope makeUniqueScope(const LogScopeSpec& style, const char* name, bool enabled) {
+    if (enabled) writeScopeLine(style, false, name);
+    const LogScopeSpec* s = &style;
     return UniqueScope(name, [s, enabled](const char* n) {
         if (enabled) writeScopeLine(*s, true, n);
     });

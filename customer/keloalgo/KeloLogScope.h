@@ -35,11 +35,11 @@ using UniqueScope = std::unique_ptr<const char, std::function<void(const char*)>
 
 // Writes the entry or exit line when the detail level is at least 5 and all
 // filter bits are set (the caller adds its own condition through `enabled`).
-void writeScopeLine(const LogScopeSpec& spec, bool exit, const char* name);
+void writeScopeLine(const LogScopeSpec& style, bool exit, const char* name);
 
 // `name` must outlive the scope (a string literal in practice). `enabled` is
 // the unit's extra condition, decided once at creation.
-SharedScope makeSharedScope(const LogScopeSpec& spec, const char* name, bool enabled = true);
-UniqueScope makeUniqueScope(const LogScopeSpec& spec, const char* name, bool enabled = true);
+SharedScope makeSharedScope(const LogScopeSpec& style, const char* name, bool enabled = true);
+UniqueScope makeUniqueScope(const LogScopeSpec& style, const char* name, bool enabled = true);
 
 }  // namespace kelo
