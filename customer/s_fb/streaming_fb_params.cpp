@@ -42,9 +42,11 @@ void setCrop(KeloCropRect& dst, const MRect& r) { dst = KeloCropRect{r.s.w, r.s.
 }  // namespace
 
 void Algorithm_Preview::updatePlatformZoomRatio() {
-    // A crop of width 0 leaves the ratio as it was.
+    // A crop of width 0 leaves the ratio as it was. The sum is formed in 64
+    // bits: the crop comes from the application and may be anything.
     if (cropRegion.s.w != 0)
-        platformZoomRatio = static_cast<float>(cropRegion.s.w + 2 * cropRegion.p.x) / static_cast<float>(cropRegion.s.w);
+        platformZoomRatio = static_cast<float>(static_cast<int64_t>(cropRegion.s.w) + 2 * static_cast<int64_t>(cropRegion.p.x)) /
+                            static_cast<float>(cropRegion.s.w);
 }
 
 void Algorithm_Preview::readStatic(FrameLocal& f) {
@@ -356,21 +358,22 @@ void Algorithm_Preview::satAdjust(const CameraAlgoParams& block, FrameLocal& f) 
         sensorActiveSize[1] = cam.activeHeight;
         f.cameraSatRole = kRoles[k];
         const __tagKeloRect& r = block.captureZoomRects[k];
-        MINT32 w = r.right - r.left;
-        MINT32 h = r.bottom - r.top;
+        // In 64 bits: the library's rectangle is not trusted to be ordered.
+        int64_t w = static_cast<int64_t>(r.right) - r.left;
+        int64_t h = static_cast<int64_t>(r.bottom) - r.top;
         // A degenerate rectangle or active size leaves the digital zoom as it was.
         if (w > 0 && h > 0 && cam.activeHeight > 0) {
             double activeRatio = static_cast<double>(cam.activeWidth) / cam.activeHeight;
-            double cropRatio = static_cast<double>(w) / h;
+            double cropRatio = static_cast<double>(w) / static_cast<double>(h);
             if (activeRatio > cropRatio)
-                mDigitalZoom = static_cast<float>(static_cast<double>(cam.activeHeight) / h);
+                mDigitalZoom = static_cast<float>(static_cast<double>(cam.activeHeight) / static_cast<double>(h));
             else
                 mDigitalZoom = static_cast<float>(cam.activeWidth) / static_cast<float>(w);
         }
         FB_LOGD("[%s] SAT adjust sensorActiveSize (%d, %d) to (%d, %d), cameraSatRole %d, capCropRegion(l=%d, t=%d, "
                 "r=%d, b=%d), mDigitalZoom :%f, capCropRegionWidth:%d",
                 "satAdjust", oldW, oldH, sensorActiveSize[0], sensorActiveSize[1], f.cameraSatRole, r.left, r.top,
-                r.right, r.bottom, mDigitalZoom, w);
+                r.right, r.bottom, mDigitalZoom, static_cast<int>(w));
     }
     std::memset(f.cameraType, 0, sizeof(f.cameraType));
     std::memcpy(f.cameraType, "SAT", 3);

@@ -199,7 +199,9 @@ TEST_F(Translation, CropRegionZoomRatio) {
     } cases[] = {{MRect(240, 0, 1440, 1080), false, 1.3333334f},
                  {MRect(0, 0, 0, 1080), false, 1.3333334f},  // width 0: left as it was
                  {MRect(500, 0, 1000, 1000), true, 2.0f},
-                 {MRect(0, 0, 4000, 3000), true, 1.0f}};
+                 {MRect(0, 0, 4000, 3000), true, 1.0f},
+                 // The application's crop may be anything: no int overflow.
+                 {MRect(std::numeric_limits<MINT32>::max(), 0, 1000, 1000), false, 4294968.5f}};
     for (const Case& c : cases) {
         camhal::MetaBuilder hal = halBase();
         if (c.sensorCrop) hal.rect(MTK_P1NODE_SENOSR_CROP_REGION, MRect(0, 0, 17, 19));
@@ -384,6 +386,9 @@ TEST_F(Translation, MultiCameraAdjustment) {
         {1, 2, {0, 0, 1024, 512}, 2, 4.0f, 4096},   // wider crop: width rule
         {1, 2, {10, 10, 10, 500}, 2, 0.0f, 4096},   // zero width: zoom left as it was
         {1, 2, {10, 10, 500, 10}, 2, 0.0f, 4096},   // zero height
+        // Corners so far apart that 32-bit differences overflow.
+        {1, 2, {std::numeric_limits<MINT32>::min(), 0, std::numeric_limits<MINT32>::max(), 10}, 2,
+         4096.0f / 4294967296.0f, 4096},
         {1, 9, {0, 0, 2048, 1536}, 0, 0.0f, 4000},  // no role matches
     };
     for (const Case& c : cases) {
@@ -403,7 +408,8 @@ TEST_F(Translation, MultiCameraAdjustment) {
         blk->captureZoomRects[1] = c.rect;
         CameraAlgoParams& b = run(IMetadata());
         SCOPED_TRACE(testing::Message() << "zoomParamA " << c.zoomParamA << " current " << c.current << " rect "
-                                        << c.rect.right - c.rect.left << "x" << c.rect.bottom - c.rect.top);
+                                        << int64_t{c.rect.right} - c.rect.left << "x"
+                                        << int64_t{c.rect.bottom} - c.rect.top);
         EXPECT_EQ(b.cameraSatRole, c.role);
         EXPECT_FLOAT_EQ(b.mDigitalZoom, c.zoom);
         EXPECT_EQ(b.activeArraySize[0], c.activeW);
