@@ -292,7 +292,7 @@ void Algorithm_Preview::readDynamic(const IMetadata* dyn, FrameLocal& f) {
     FB_LOGD("preview: realGain: %f, safeGain: %f", realGain, safeGain);
 
     if (tryGetMetadata<MINT32>(dyn, MTK_STEREO_FEATURE_DOF_LEVEL, refocusLevel))
-        FB_LOGD("preview refocusLevel:%d", refocusLevel);
+        FB_LOGD("preview refocusLevel:%u", static_cast<unsigned>(refocusLevel));
     else
         FB_LOGE("Get Meta: MTK_STEREO_FEATURE_DOF_LEVEL Error");
     if (tryGetMetadata<MFLOAT>(dyn, MTK_LENS_FOCUS_DISTANCE, focusDistance))

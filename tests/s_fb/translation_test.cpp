@@ -430,5 +430,23 @@ TEST_F(Translation, MultiCameraAdjustment) {
     EXPECT_FLOAT_EQ(b.mDigitalZoom, 2.0f);
 }
 
+// Catches sticky dynamic values logged in another format than the HAL's log
+// readers expect (the level unsigned, the focus distance as a float).
+TEST_F(Translation, DynamicValueLogTexts) {
+    IMetadata dyn = camhal::MetaBuilder()
+                        .i32(MTK_STEREO_FEATURE_DOF_LEVEL, -1)
+                        .f(MTK_LENS_FOCUS_DISTANCE, 0.5f)
+                        .u8(MTK_CONTROL_AF_STATE, 2)
+                        .u8(MTK_CONTROL_AE_MODE, 3)
+                        .build();
+    camhal::LogCapture cap;
+    fb().mdebuglog = true;
+    run(IMetadata(), halBase().build(), &dyn);
+    for (const char* text : {"preview refocusLevel:4294967295", "preview focusDistance:0.500000",
+                             "preview afStatus:2", "preview aemode:3", "preview flashStatus:1",
+                             "Get Meta :MTK_CONTROL_AE_LOCK Error"})
+        EXPECT_TRUE(cap.contains(text)) << text;
+}
+
 }  // namespace
 }  // namespace fbtest
