@@ -177,11 +177,11 @@ bool customer_update_capture_feature_combination(ScenarioFeatures& features, IMe
         MY_LOGW("pAppMetadata is invalid nullptr!");
         return false;
     }
-    int32_t nr = -1;
-    if (detail::tryAppInt32(pAppMetadata, MTK_CONTROL_CAPTURE_SINGLE_YUV_NR, &nr))
+    MINT32 nr = -1;
+    if (::kelo::tryGetMetadata<MINT32>(pAppMetadata, MTK_CONTROL_CAPTURE_SINGLE_YUV_NR, nr))
         MY_LOGI("App set MTK_CONTROL_CAPTURE_SINGLE_YUV_NR(%d)", nr);
-    int32_t hq = -1;
-    if (detail::tryAppInt32(pAppMetadata, MTK_CONTROL_CAPTURE_HIGH_QUALITY_YUV, &hq))
+    MINT32 hq = -1;
+    if (::kelo::tryGetMetadata<MINT32>(pAppMetadata, MTK_CONTROL_CAPTURE_HIGH_QUALITY_YUV, hq))
         MY_LOGI("App set MTK_CONTROL_CAPTURE_HIGH_QUALITY_YUV(%d)", hq);
     // A control of 1 sets the feature's bits in every set, 0 clears them, any
     // other value (or none) leaves them.

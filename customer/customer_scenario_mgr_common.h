@@ -4,6 +4,8 @@
 #include <NSCam/IMetadata.h>
 #include <NSCam/pipeline/policy/ScenarioMgr.h>
 
+#include "keloalgo/KeloMetadata.h"
+
 #include <cstdint>
 
 // Unified-logger module of the scenario policy units.
@@ -32,19 +34,11 @@ inline void copyScenarioFeatures(const ScenarioFeatures& from, ScenarioFeatures&
     to.featureSets = from.featureSets;
 }
 
-// Item 0 of an int32 application control; false when the metadata, the entry
-// or its items are missing (or hold another type than int32).
-inline bool tryAppInt32(const IMetadata* meta, IMetadata::Tag_t tag, int32_t* out) {
-    if (!meta) return false;
-    IMetadata::IEntry e = meta->entryFor(tag);
-    if (e.tag() != tag || e.isEmpty() || e.type() != TYPE_MINT32) return false;
-    *out = e.itemAt(0, Type2Type<MINT32>());
-    return true;
-}
-
+// Item 0 of an int32 application control, or `fallback` when the metadata,
+// the entry or its items are missing.
 inline int32_t appInt32(const IMetadata* meta, IMetadata::Tag_t tag, int32_t fallback) {
-    int32_t v = fallback;
-    return tryAppInt32(meta, tag, &v) ? v : fallback;
+    MINT32 v = fallback;
+    return ::kelo::tryGetMetadata<MINT32>(meta, tag, v) ? v : fallback;
 }
 
 }  // namespace
