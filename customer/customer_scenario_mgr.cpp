@@ -64,7 +64,7 @@ ModelGroup modelGroup() {
 
 }  // namespace
 
-bool customer_get_capture_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) {
+bool customer_get_capture_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) try {
     if (!pAppMetadata) {
         MY_LOGE("pAppMetadata is invalid nullptr!");
         return false;
@@ -131,9 +131,13 @@ bool customer_get_capture_scenario(int& scenario, ScenarioHint const& hint, IMet
     scenario = decided;
     MY_LOGD("scenario:%d", scenario);
     return true;
+} catch (...) {
+    MY_LOGE("exception: %s", detail::exceptionText());
+    return false;
 }
 
-bool customer_get_capture_config_by_scenario(int scenario, ScenarioHint const& hint, CaptureScenarioConfig& config) {
+bool customer_get_capture_config_by_scenario(int scenario, ScenarioHint const& hint,
+                                             CaptureScenarioConfig& config) try {
     switch (scenario) {
         case CUS_CAP_RAW_REPROCESS:
             config.isSuperNightRawReprocess = false;
@@ -163,6 +167,9 @@ bool customer_get_capture_config_by_scenario(int scenario, ScenarioHint const& h
         MY_LOGD("set maxAppRaw16OutputBufferNum=%d for ISP HIDL flow", config.maxAppRaw16OutputBufferNum);
     }
     return true;
+} catch (...) {
+    MY_LOGE("exception: %s", detail::exceptionText());
+    return false;
 }
 
 bool customer_get_capture_scenario(int& scenario, ScenarioFeatures& features, CaptureScenarioConfig& config,
@@ -172,7 +179,7 @@ bool customer_get_capture_scenario(int& scenario, ScenarioFeatures& features, Ca
     return customer_get_features_table_by_scenario(scenario, features, hint);
 }
 
-bool customer_update_capture_feature_combination(ScenarioFeatures& features, IMetadata const* pAppMetadata) {
+bool customer_update_capture_feature_combination(ScenarioFeatures& features, IMetadata const* pAppMetadata) try {
     if (!pAppMetadata) {
         MY_LOGW("pAppMetadata is invalid nullptr!");
         return false;
@@ -212,9 +219,12 @@ bool customer_update_capture_feature_combination(ScenarioFeatures& features, IMe
         }
     }
     return true;
+} catch (...) {
+    MY_LOGE("exception: %s", detail::exceptionText());
+    return false;
 }
 
-bool customer_get_streaming_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) {
+bool customer_get_streaming_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) try {
     if (!pAppMetadata) {
         MY_LOGE("pAppMetadata is invalid nullptr!");
         return false;
@@ -241,11 +251,14 @@ bool customer_get_streaming_scenario(int& scenario, ScenarioHint const& hint, IM
     scenario = decided;
     MY_LOGI("scenario:%d", scenario);
     return true;
+} catch (...) {
+    MY_LOGE("exception: %s", detail::exceptionText());
+    return false;
 }
 
 bool customer_get_streaming_config(int /*scenario*/, ScenarioFeatures const& /*features*/,
                                    StreamingScenarioConfig& config, ScenarioHint const& hint,
-                                   IMetadata const* pAppMetadata, bool isQM3502Excluded) {
+                                   IMetadata const* pAppMetadata, bool isQM3502Excluded) try {
     const ModelGroup group = modelGroup();
     const int32_t marginMode = detail::appInt32(pAppMetadata, KELO_CONTROL_MARGIN_MODE, 0);
     const int32_t marginSwitch = detail::appInt32(pAppMetadata, KELO_CONTROL_MARGIN_SWITCH, 0);
@@ -259,14 +272,18 @@ bool customer_get_streaming_config(int /*scenario*/, ScenarioFeatures const& /*f
         else
             defaultMargin = (platformMode == 1 && group == ModelGroup::QM3502) ? 0 : 25;
         const int32_t margin = property_get_int32("vendor.debug.scenario.s.eisMargin", defaultMargin);
-        if (margin != 0) config.fixMarginList.push_back(margin);
         const int32_t defaultQCount = (group == ModelGroup::QM3503 || group == ModelGroup::QM3505) ? 4 : 30;
         const int32_t qCount = property_get_int32("vendor.debug.scenario.s.eisQCount", defaultQCount);
+        // Both read before `config` changes: a failed append leaves it whole.
+        if (margin != 0) config.fixMarginList.push_back(margin);
         if (hint.isVideo) config.qCount = qCount;
     }
     MY_LOGI("streaming scenario config, fixMarginList(%zu), qCount(%d)", config.fixMarginList.size(), config.qCount);
     for (int32_t m : config.fixMarginList) MY_LOGI("fix margin add (%d)", m);
     return true;
+} catch (...) {
+    MY_LOGE("exception: %s", detail::exceptionText());
+    return false;
 }
 
 bool customer_get_streaming_scenario(int& scenario, ScenarioFeatures& features, StreamingScenarioConfig& config,
@@ -277,7 +294,7 @@ bool customer_get_streaming_scenario(int& scenario, ScenarioFeatures& features, 
     return true;
 }
 
-bool customer_get_features_table_by_scenario(int scenario, ScenarioFeatures& features, ScenarioHint const& hint) {
+bool customer_get_features_table_by_scenario(int scenario, ScenarioFeatures& features, ScenarioHint const& hint) try {
     const ScenarioFeaturesTable& logical = gCustomerScenarioFeaturesMaps;
     const ScenarioFeaturesTable* table = &logical;
     const char* tableName = "logical map";
@@ -308,6 +325,9 @@ bool customer_get_features_table_by_scenario(int scenario, ScenarioFeatures& fea
         return true;
     }
     MY_LOGE("cannot find features for scenario(%d) in %s and logical map", scenario, tableName);
+    return false;
+} catch (...) {
+    MY_LOGE("exception: %s", detail::exceptionText());
     return false;
 }
 

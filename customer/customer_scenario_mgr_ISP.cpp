@@ -24,7 +24,8 @@ const ::kelo::LogScopeSpec kFuncLifeScope = {KELO_LOG_TAG, KELO_LOG_MODULE, KELO
 
 }  // namespace
 
-bool customer_get_isp_hidl_capture_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) {
+bool customer_get_isp_hidl_capture_scenario(int& scenario, ScenarioHint const& hint,
+                                            IMetadata const* pAppMetadata) try {
     auto scope = ::kelo::makeUniqueScope(kFuncLifeScope, __FUNCTION__);
     if (!pAppMetadata) {
         MY_LOGE("pAppMetadata is invalid nullptr!");
@@ -41,9 +42,12 @@ bool customer_get_isp_hidl_capture_scenario(int& scenario, ScenarioHint const& h
     }
     MY_LOGD("scenario:%d", scenario);
     return true;
+} catch (...) {
+    MY_LOGE("exception: %s", detail::exceptionText());
+    return false;
 }
 
-bool customer_get_isp_hidl_features_table_by_scenario(int scenario, ScenarioFeatures& features) {
+bool customer_get_isp_hidl_features_table_by_scenario(int scenario, ScenarioFeatures& features) try {
     const ScenarioFeaturesTable& table = gCustomerIspHidlScenarioFeaturesMaps;
     MY_LOGD("scenario:%d, table size:%zu", scenario, table.size());
     if (const ScenarioFeatures* found = detail::findScenarioFeatures(table, scenario)) {
@@ -52,6 +56,9 @@ bool customer_get_isp_hidl_features_table_by_scenario(int scenario, ScenarioFeat
         return true;
     }
     MY_LOGE("cannot find features for scenario(%d) in gScenarioFeaturesMap", scenario);
+    return false;
+} catch (...) {
+    MY_LOGE("exception: %s", detail::exceptionText());
     return false;
 }
 

@@ -7,6 +7,8 @@
 #include "keloalgo/KeloMetadata.h"
 
 #include <cstdint>
+#include <exception>
+#include <utility>
 
 // Unified-logger module of the scenario policy units.
 #define KELO_SCENARIO_LOG_MODULE 0x2001000
@@ -29,9 +31,24 @@ inline const ScenarioFeatures* findScenarioFeatures(const ScenarioFeaturesTable&
     return it == map.end() ? nullptr : &it->second;
 }
 
+// The copy is built first and then moved in, so that a failed allocation
+// leaves `to` as it was.
 inline void copyScenarioFeatures(const ScenarioFeatures& from, ScenarioFeatures& to) {
-    to.scenarioName = from.scenarioName;
-    to.featureSets = from.featureSets;
+    ScenarioFeatures copy{from.scenarioName, from.featureSets};
+    to.scenarioName = std::move(copy.scenarioName);
+    to.featureSets = std::move(copy.featureSets);
+}
+
+// In a hook's catch handler: what was thrown, for its error line. No
+// exception goes back to the HAL.
+inline const char* exceptionText() noexcept {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
 }
 
 // Item 0 of an int32 application control, or `fallback` when the metadata,
