@@ -126,7 +126,11 @@ bool hintFromJson(const json& j, sm::ScenarioHint& hint, std::string& error) {
         for (const auto& f : kIntFields) {
             if (it.key() != f.name) continue;
             known = true;
-            if (!it->is_number_integer() || it->get<int64_t>() < INT32_MIN || it->get<int64_t>() > INT32_MAX) {
+            // A value above INT64_MAX is held unsigned; read as int64 it would wrap into range.
+            const bool inRange = it->is_number_unsigned() ? it->get<uint64_t>() <= INT32_MAX
+                                 : it->is_number_integer() && it->get<int64_t>() >= INT32_MIN &&
+                                       it->get<int64_t>() <= INT32_MAX;
+            if (!inRange) {
                 error = std::string(f.name) + " must be a 32-bit integer";
                 return false;
             }
