@@ -197,9 +197,9 @@ int clampToInt(float v, int lo, int hi) {
 }  // namespace
 
 // Rows top, top+1, bottom-2, bottom-1 get `len` bytes from `left`; the rows
-// between get two bytes at left and at left+len-3. Every byte stays inside
-// both the rectangle and plane 0; a rectangle under 2 rows or 2 columns gets
-// nothing.
+// between get two bytes at left and at left+len-3 (for a two-column rectangle
+// that is one column left of it). Every byte stays inside plane 0's rows and
+// columns; a rectangle under 2 rows or 2 columns gets nothing.
 void ChiKeloAlgoNode::drawMask(NSCam::IImageBuffer* img, float x, float y, float x1, float y1) {
     if (!img) return;
     auto* base = reinterpret_cast<uint8_t*>(img->getBufVA(0));
@@ -216,10 +216,9 @@ void ChiKeloAlgoNode::drawMask(NSCam::IImageBuffer* img, float x, float y, float
     const int left = clampToInt(x, 0, colsHeld);
     const int len = std::min(clampToInt(x1 - x, 0, w), colsHeld - left);
     if (len < 2 || bottom - top < 2) return;
-    const int right = left + len;  // exclusive
     auto row = [&](int r) { return base + static_cast<size_t>(r) * stride; };
     auto put = [&](int r, int c) {
-        if (c >= left && c < right) row(r)[c] = 0x80;
+        if (c >= 0 && c < colsHeld) row(r)[c] = 0x80;
     };
     for (int r : {top, top + 1, bottom - 2, bottom - 1}) std::memset(row(r) + left, 0x80, len);
     for (int r = top + 2; r < bottom - 2; ++r) {

@@ -11,11 +11,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/TestAlgoNode.h"
 
@@ -361,7 +363,7 @@ TEST(CopyImage, SkipsNullBuffersAndPlanesWithoutAddress) {
 
 // ---- drawMask
 
-// Catches writes outside plane 0 or outside the rectangle, undefined float
+// Catches writes outside plane 0 or outside the image, undefined float
 // conversions, and a changed outline for rectangles inside the image.
 TEST(DrawMask, ExactOutlineInsideTheImage) {
     auto img = camhal::allocImage(NSCam::eImgFmt_NV21, {20, 12}, 24);
@@ -376,7 +378,45 @@ TEST(DrawMask, ExactOutlineInsideTheImage) {
         }
 }
 
-TEST(DrawMask, NeverLeavesPlaneZeroOrTheRectangle) {
+// The outline as the node's contract gives it, for rectangles inside the
+// image (no clamping needed): catches a pattern trimmed or widened by the
+// bounds checks.
+std::vector<uint8_t> referenceOutline(int w, int h, int stride, float x, float y, float x1, float y1) {
+    std::vector<uint8_t> px(static_cast<size_t>(stride) * h, 0);
+    const int bottom = std::min(std::max(static_cast<int>(y1), 0), h);
+    const int top = std::min(std::max(static_cast<int>(y), 0), bottom);
+    const int left = std::min(std::max(static_cast<int>(x), 0), w);
+    const int len = std::min(std::max(static_cast<int>(x1 - x), 0), w);
+    for (int r : {top, top + 1, bottom - 2, bottom - 1})
+        for (int c = left; c < left + len; ++c) px[r * stride + c] = 0x80;
+    for (int r = top + 2; r < bottom - 2; ++r)
+        for (int c : {left, left + 1, left + len - 3, left + len - 2}) px[r * stride + c] = 0x80;
+    return px;
+}
+
+TEST(DrawMask, PatternOfRectanglesInsideTheImage) {
+    struct Rect {
+        float x, y, x1, y1;
+    } rects[] = {
+        {2.7f, 1.2f, 12.9f, 9.5f},  // general case
+        {5, 2, 7, 9},               // two columns: the side pixels reach one column left
+        {5, 2, 8, 9},               // three columns
+        {4, 3, 14, 5},              // two rows
+        {4, 3, 14, 6},              // three rows
+        {0, 0, 20, 12},             // the whole image
+    };
+    for (const Rect& rc : rects) {
+        auto img = camhal::allocImage(NSCam::eImgFmt_NV21, {20, 12}, 24);
+        std::memset(img->plane(0), 0, img->getBufSizeInBytes(0));
+        ChiKeloAlgoNode::drawMask(img.get(), rc.x, rc.y, rc.x1, rc.y1);
+        std::vector<uint8_t> want = referenceOutline(20, 12, 24, rc.x, rc.y, rc.x1, rc.y1);
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(img->plane(0)[i], want[i]) << rc.x << " " << rc.y << " " << rc.x1 << " " << rc.y1
+                                                 << " byte " << i;
+    }
+}
+
+TEST(DrawMask, NeverLeavesPlaneZeroOrTheImage) {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Rect {
@@ -391,6 +431,7 @@ TEST(DrawMask, NeverLeavesPlaneZeroOrTheRectangle) {
         {5, 5, 6, 9},         // one column: nothing
         {5, 5, 15, 6},        // one row: nothing
         {18, 0, 30, 12},      // two columns at the right edge
+        {0, 0, 2, 12},        // two columns at the left edge: nothing left of column 0
         {3e9f, 3e9f, 4e9f, 4e9f},
     };
     for (const Rect& rc : rects) {
