@@ -67,10 +67,11 @@ struct CameraAlgoParams {
     MINT32 aeLock;  // 2348: preview
 
     // ---- Capture exposure (per-frame values of a multi-frame capture).
-    MUINT8 mReserved_2352[32];  // 2352
+    MUINT8 mReserved_2352[24];  // 2352
 
     // ---- Camera identity.
-    MINT32 activeArraySize[2];  // 2384: width, height
+    MINT32 activeArraySize[2];  // 2376: width, height (the capture providers read it here)
+    MUINT8 mReserved_2384[8];  // 2384
     MINT32 cameraId;  // 2392
     MINT32 mCameraFacing;  // 2396: preview: 0 front, 1 back
     MINT32 cameraFacingShot;  // 2400
@@ -139,7 +140,9 @@ struct CameraAlgoParams {
     MINT32 makeupTypeParams[8];  // 11856
     MINT32 makeupValueParams[8];  // 11888
     MUINT8 bodyParams[7];  // 11920
-    MUINT8 mReserved_11927[97];  // 11927
+    MUINT8 mReserved_11927[85];  // 11927
+    MINT32 shotCropRegionValue;  // 12012: capture, KELO_CONTROL_CAPTURE_AUX_PARAM (one int32)
+    MUINT8 mReserved_12016[8];  // 12016
     MFLOAT hdrGains[6];  // 12024
     MFLOAT hdrShutters[6];  // 12048
     MFLOAT supernsExpoInfoForCpu[4];  // 12072
@@ -329,7 +332,8 @@ static_assert(offsetof(CameraAlgoParams, prevExposureTime) == 2340, "prevExposur
 static_assert(offsetof(CameraAlgoParams, exposureTimeMs) == 2344, "exposureTimeMs");
 static_assert(offsetof(CameraAlgoParams, aeLock) == 2348, "aeLock");
 static_assert(offsetof(CameraAlgoParams, mReserved_2352) == 2352, "padding");
-static_assert(offsetof(CameraAlgoParams, activeArraySize) == 2384, "activeArraySize");
+static_assert(offsetof(CameraAlgoParams, activeArraySize) == 2376, "activeArraySize");
+static_assert(offsetof(CameraAlgoParams, mReserved_2384) == 2384, "padding");
 static_assert(offsetof(CameraAlgoParams, cameraId) == 2392, "cameraId");
 static_assert(offsetof(CameraAlgoParams, mCameraFacing) == 2396, "mCameraFacing");
 static_assert(offsetof(CameraAlgoParams, cameraFacingShot) == 2400, "cameraFacingShot");
@@ -391,6 +395,8 @@ static_assert(offsetof(CameraAlgoParams, makeupTypeParams) == 11856, "makeupType
 static_assert(offsetof(CameraAlgoParams, makeupValueParams) == 11888, "makeupValueParams");
 static_assert(offsetof(CameraAlgoParams, bodyParams) == 11920, "bodyParams");
 static_assert(offsetof(CameraAlgoParams, mReserved_11927) == 11927, "padding");
+static_assert(offsetof(CameraAlgoParams, shotCropRegionValue) == 12012, "shotCropRegionValue");
+static_assert(offsetof(CameraAlgoParams, mReserved_12016) == 12016, "padding");
 static_assert(offsetof(CameraAlgoParams, hdrGains) == 12024, "hdrGains");
 static_assert(offsetof(CameraAlgoParams, hdrShutters) == 12048, "hdrShutters");
 static_assert(offsetof(CameraAlgoParams, supernsExpoInfoForCpu) == 12072, "supernsExpoInfoForCpu");

@@ -136,6 +136,24 @@ TEST(CameraAlgoParams, DefaultsOfANewBlock) {
     EXPECT_EQ(p->MaleValue, 1);
 }
 
+// Catches a field the preview provider writes by name that the capture
+// providers then read from another position of the library's block.
+TEST(CameraAlgoParams, FieldsSharedByNameAndByPosition) {
+    auto p = CameraAlgoParams::create();
+    p->activeArraySize[0] = 4000;
+    p->activeArraySize[1] = 3000;
+    p->shotCropRegionValue = 77;
+    const unsigned char* raw = reinterpret_cast<const unsigned char*>(p.get());
+    auto at = [&](size_t off) {
+        MINT32 v;
+        std::memcpy(&v, raw + off, sizeof(v));
+        return v;
+    };
+    EXPECT_EQ(at(2376), 4000);
+    EXPECT_EQ(at(2380), 3000);
+    EXPECT_EQ(at(12012), 77);
+}
+
 // Catches an off-by-one in the inclusive rectangle.
 TEST(KeloRecords, RectangleFromTheHalRectangle) {
     __tagKeloRect r = kelo::toKeloRect(NSCam::MRect(10, 20, 100, 50));
