@@ -165,11 +165,11 @@ void Algorithm_Preview::queryVideoBeautyLevel() {
     MINT32 level = 0;
     if (service->getIntValue(vendor::kelo::camera::KELO_PROVIDER_KEY_VIDEO_BEAUTY_LEVEL, &level)) {
         mVideoBeautyLevel = level;
-        MY_LOGD("%s: get service success! mVideoBeautyLevel=%d", __FUNCTION__, mVideoBeautyLevel);
+        MY_LOGD("%s: get service success! mVideoBeautyLevel=%d", __FUNCTION__, level);
     } else {
         // The service went away: look it up again next time, keep the last level.
         kelo::fb::dropKeloCameraProvider(service);
-        MY_LOGE("%s: query failed, keeping mVideoBeautyLevel=%d", __FUNCTION__, mVideoBeautyLevel);
+        MY_LOGE("%s: query failed, keeping mVideoBeautyLevel=%d", __FUNCTION__, mVideoBeautyLevel.load());
     }
 }
 
@@ -178,24 +178,27 @@ MERROR Algorithm_Preview::getP2Setting(Selection& sel) {
     queryVideoBeautyLevel();
 
     bool enable = property_get_bool("vendor.debug.tpi.s.fb", 0) != 0;
-    MINT32 currentmode = 0, streamHfpsMode = 0;
-    currentUiMode = -1;
+    MINT32 currentmode = 0, uiMode = -1, streamHfpsMode = 0;
     if (ctrl) {
         kelo::tryGetMetadata<MINT32>(ctrl.get(), KELO_CONTROL_CURRENTMODE, currentmode);
-        kelo::tryGetMetadata<MINT32>(ctrl.get(), KELO_CONTROL_CURRENT_UI_MODE, currentUiMode);
+        kelo::tryGetMetadata<MINT32>(ctrl.get(), KELO_CONTROL_CURRENT_UI_MODE, uiMode);
         kelo::tryGetMetadata<MINT32>(ctrl.get(), MTK_STREAMING_FEATURE_HFPS_MODE, streamHfpsMode);
     }
+    // Stored once, so that a frame being translated meanwhile never sees a
+    // half-read mode.
+    currentUiMode = uiMode;
+    MINT32 level = mVideoBeautyLevel;
     if (enable)
         sel.mP2Run = 1;
-    else if (currentUiMode < 0 || currentUiMode == 13)
-        sel.mP2Run = mVideoBeautyLevel > 0;
-    else if (is4K(mSize) || streamHfpsMode == 1 || currentUiMode == 8)
-        sel.mP2Run = mVideoBeautyLevel > 0;
+    else if (uiMode < 0 || uiMode == 13)
+        sel.mP2Run = level > 0;
+    else if (is4K(mSize) || streamHfpsMode == 1 || uiMode == 8)
+        sel.mP2Run = level > 0;
     else
         sel.mP2Run = 1;
     MY_LOGD("Algorithm_Preview plugin: v_keylog App config need 3rdparty plugin currentmode=0x%x, "
             "currentUiMode=%d, streamHfpsMode=%d, enable=%d, sel.mP2Run=%d, mVideoBeautyLevel=%d",
-            currentmode, currentUiMode, streamHfpsMode, enable, sel.mP2Run, mVideoBeautyLevel);
+            currentmode, uiMode, streamHfpsMode, enable, sel.mP2Run, level);
     return android::OK;
 }
 
@@ -253,7 +256,7 @@ MERROR Algorithm_Preview::process(RequestPtr request, RequestCallbackPtr callbac
         }
     }
     MY_LOGD_IF(mdebuglog, "process Algorithm_Preview plugin[out] needRun=%d, ret=%d, mdebug_on=%d, mdebuglog=%d",
-               needRun, ret, mdebug_on, mdebuglog);
+               needRun, ret, mdebug_on, mdebuglog.load());
     mdebuglog = mdebuglog && mdebug_on;
     return ret;
 }

@@ -10,6 +10,7 @@
 #include <cutils/properties.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,9 +71,11 @@ public:
     NSCam::MSize mSize;
     NSCam::MSize mStreamingSize;
     bool mdebug_on = false;
-    bool mdebuglog = true;
-    MINT32 currentUiMode = -1;
-    MINT32 mVideoBeautyLevel = -2;
+    // Written by the P2 negotiation or process() and read by the other, which
+    // the HAL may run at the same time (negotiate takes no lock).
+    std::atomic<bool> mdebuglog{true};
+    std::atomic<MINT32> currentUiMode{-1};
+    std::atomic<MINT32> mVideoBeautyLevel{-2};
     MINT32 mCameraFacing = 0;
     MINT32 lastFaceNum = 0;
     __tagKeloRect m_lastFaceInfo[kMaxFaces] = {};

@@ -491,7 +491,7 @@ int Algorithm_Preview::updateParameters(void* request, void* callback) {
 
     previewModeType = static_cast<MINT64>(f.currentmode);
     FB_LOGD("previewModeType =%d, currentmode =%d", static_cast<int>(previewModeType), f.currentmode);
-    FB_LOGE(" currentUiMode: %d", currentUiMode);
+    FB_LOGE(" currentUiMode: %d", currentUiMode.load());
 
     writeBlock(*block, f);
     prevExposureTime = exposureTime;
