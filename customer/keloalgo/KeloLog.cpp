@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <memory>
+#include <new>
 
 namespace kelo {
 namespace {
@@ -35,12 +36,15 @@ void logWriteV(int prio, const char* tag, uint32_t moduleId, const char* fmt, va
         int n = std::vsnprintf(line, sizeof(line), fmt, cp);
         va_end(cp);
         if (n >= static_cast<int>(sizeof(line))) {
-            // The Android log takes longer lines than the unified logger.
-            std::string longLine(static_cast<size_t>(n) + 1, '\0');
-            va_copy(cp, ap);
-            std::vsnprintf(&longLine[0], longLine.size(), fmt, cp);
-            va_end(cp);
-            __android_log_write(prio, tag, longLine.c_str());
+            // The Android log takes longer lines than the unified logger. Logging
+            // never throws: without memory the line goes out cut.
+            std::unique_ptr<char[]> longLine(new (std::nothrow) char[static_cast<size_t>(n) + 1]);
+            if (longLine) {
+                va_copy(cp, ap);
+                std::vsnprintf(longLine.get(), static_cast<size_t>(n) + 1, fmt, cp);
+                va_end(cp);
+            }
+            __android_log_write(prio, tag, longLine ? longLine.get() : line);
         } else if (n >= 0) {
             __android_log_write(prio, tag, line);
         }
