@@ -1,6 +1,7 @@
 // System properties held in the process, as the host has no property service.
 #include <cutils/properties.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +18,19 @@ std::map<std::string, std::string>& props() {
     return m;
 }
 
-bool lookup(const char* key, std::string* out) {
+// The platform's property calls are C and never throw; neither does the host's
+// stand-in (an allocation failure reads as an unset property).
+bool lookup(const char* key, std::string* out) noexcept {
     if (!key) return false;
-    std::lock_guard<std::mutex> g(gLock);
-    auto it = props().find(key);
-    if (it == props().end() || it->second.empty()) return false;
-    *out = it->second;
-    return true;
+    try {
+        std::lock_guard<std::mutex> g(gLock);
+        auto it = props().find(key);
+        if (it == props().end() || it->second.empty()) return false;
+        *out = it->second;
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool parseInt(const std::string& s, int64_t lo, int64_t hi, int64_t* out) {
@@ -47,20 +54,29 @@ extern "C" {
 
 int property_set(const char* key, const char* value) {
     if (!key) return -1;
-    std::lock_guard<std::mutex> g(gLock);
-    if (!value || !*value)
-        props().erase(key);
-    else
-        props()[key] = std::string(value).substr(0, PROPERTY_VALUE_MAX - 1);
-    return 0;
+    try {
+        std::lock_guard<std::mutex> g(gLock);
+        if (!value || !*value)
+            props().erase(key);
+        else
+            props()[key] = std::string(value).substr(0, PROPERTY_VALUE_MAX - 1);
+        return 0;
+    } catch (...) {
+        return -1;
+    }
 }
 
 int property_get(const char* key, char* value, const char* default_value) {
     if (!value) return 0;
     std::string v;
-    if (!lookup(key, &v)) v = default_value ? default_value : "";
-    size_t n = std::min(v.size(), static_cast<size_t>(PROPERTY_VALUE_MAX - 1));
-    std::memcpy(value, v.data(), n);
+    const char* src = default_value ? default_value : "";
+    size_t len = std::strlen(src);
+    if (lookup(key, &v)) {
+        src = v.c_str();
+        len = v.size();
+    }
+    size_t n = std::min(len, static_cast<size_t>(PROPERTY_VALUE_MAX - 1));
+    std::memcpy(value, src, n);
     value[n] = '\0';
     return static_cast<int>(n);
 }
