@@ -82,7 +82,7 @@ const Algorithm_Preview::Property& Algorithm_Preview::property() {
     return prop;
 }
 
-MERROR Algorithm_Preview::negotiate(Selection& sel) {
+MERROR Algorithm_Preview::negotiate(Selection& sel) try {
     MERROR ret = android::OK;
     switch (sel.mSelStage) {
         case eSelStage_CFG:
@@ -102,6 +102,10 @@ MERROR Algorithm_Preview::negotiate(Selection& sel) {
     sel.mIMetadataHal1.setRequired(true);
     sel.mIMetadataHal2.setRequired(true);
     return ret;
+} catch (...) {
+    // A selection that could not be filled in is declined, not half-used.
+    MY_LOGE("Algorithm_Preview plugin: mSelStage: %d failed, declined", sel.mSelStage);
+    return android::BAD_VALUE;
 }
 
 MERROR Algorithm_Preview::getConfigSetting(Selection& sel) {
@@ -229,7 +233,7 @@ void Algorithm_Preview::uninit() {
     keloalgointerfacefuncs::getInstance()->ops->release_preview_instance(pipelineCameraId);
 }
 
-MERROR Algorithm_Preview::process(RequestPtr request, RequestCallbackPtr callback) {
+MERROR Algorithm_Preview::process(RequestPtr request, RequestCallbackPtr callback) try {
     kelo::MutexLock lock(mfblock);
     MY_LOGD_IF(mdebuglog, "process Algorithm_Preview plugin[in] ");
     MERROR ret = android::BAD_VALUE;
@@ -259,6 +263,9 @@ MERROR Algorithm_Preview::process(RequestPtr request, RequestCallbackPtr callbac
                needRun, ret, mdebug_on, mdebuglog.load());
     mdebuglog = mdebuglog && mdebug_on;
     return ret;
+} catch (...) {
+    MY_LOGE("process Algorithm_Preview: failed, frame not processed");
+    return android::BAD_VALUE;
 }
 
 int Algorithm_Preview::processFrame(void* request, void* callback) {
