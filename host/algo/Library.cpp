@@ -66,8 +66,8 @@ int preview_sat_process(VImageInfoList* in, VImageInfoList* out) {
     Call c = newCall(Op::PreviewSatProcess);
     c.inNull = !in;
     c.outNull = !out;
-    if (in) c.in = *in;
-    if (out) c.out = *out;
+    if (in && detail::recording()) c.in = *in;
+    if (out && detail::recording()) c.out = *out;
     c.params = copyBlock(detail::satBlock());
     c.status = runScripted(Op::PreviewSatProcess, [&] {
         if (!in || !out || in->empty() || out->empty()) {
@@ -125,7 +125,7 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     Call c = newCall(Op::ShotStreamProcessV2, index, algoType);
     c.inNull = !in;
     c.outNull = !out;
-    if (in) c.in2 = *in;
+    if (in && detail::recording()) c.in2 = *in;
     if (out) c.out2 = *out;
     c.paramsAddress = params;
     c.params = copyBlock(params);
@@ -150,8 +150,8 @@ int preview_stream_process(VImageInfoList* in, VImageInfoList* out, void* reserv
     Call c = newCall(Op::PreviewStreamProcess, index);
     c.inNull = !in;
     c.outNull = !out;
-    if (in) c.in = *in;
-    if (out) c.out = *out;
+    if (in && detail::recording()) c.in = *in;
+    if (out && detail::recording()) c.out = *out;
     c.reservedArg = reserved;
     c.params = copyBlock(detail::block(index));
     c.status = runScripted(Op::PreviewStreamProcess, [&] {

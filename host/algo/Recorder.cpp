@@ -68,6 +68,12 @@ void record(Call&& call) {
     if (s.recording) s.calls.push_back(std::move(call));
 }
 
+bool recording() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.recording;
+}
+
 bool recordBlocks() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);

@@ -15,6 +15,8 @@ bool takeScripted(Op op, int* status);
 // Appends a finished call (no-op when recording is off).
 void record(Call&& call);
 bool recordBlocks();
+// Whether calls are recorded at all (the image lists are copied only then).
+bool recording();
 int currentLogLevel();
 void setLogLevel(int level);
 void setCallbacks(int index, const KeloAlgoCallbacks* table);
