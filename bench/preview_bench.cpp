@@ -22,32 +22,8 @@
 #include <vector>
 
 #include "s_fb/streaming_fb.h"
+#include "support/ReplacedNew.h"
 
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-}  // namespace
-
-// The replacements below pair malloc with free; the compiler cannot see that
-// every pointer freed here came from them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -188,18 +164,18 @@ void runFrames(benchmark::State& state, bool inplace, bool writeBack, bool relea
     Rig rig(inplace, writeBack);
     IMetadata* out = writeBack ? std::static_pointer_cast<camhal::TestMetadataHandle>(rig.req->mOMetadataApp)->meta().get()
                                : nullptr;
-    long allocBefore = gAllocations.load();
+    long allocBefore = alloc_hooks::allocations();
     auto t0 = std::chrono::steady_clock::now();
-    gCounting = true;
+    alloc_hooks::startCounting();
     for (auto _ : state) {
         benchmark::DoNotOptimize(rig.fb.process(rig.req, nullptr));
         if (out && release) out->clear();
     }
-    gCounting = false;
+    alloc_hooks::stopCounting();
     auto t1 = std::chrono::steady_clock::now();
     double n = static_cast<double>(state.iterations());
     double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / n;
-    state.counters["allocs/frame"] = static_cast<double>(gAllocations.load() - allocBefore) / n;
+    state.counters["allocs/frame"] = static_cast<double>(alloc_hooks::allocations() - allocBefore) / n;
     state.counters["us/frame"] = us;
     state.counters["of_33ms_budget_%"] = 100.0 * us / kBudget30Us;
     state.counters["of_16.7ms_budget_%"] = 100.0 * us / kBudget60Us;

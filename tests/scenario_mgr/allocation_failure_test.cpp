@@ -2,40 +2,10 @@
 // end), and a failed copy leaving the caller's record half overwritten.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <new>
 
 #include "ScenarioTestSupport.h"
-
-namespace {
-// Allocation number gFailAt (counted from 1) on this thread throws; 0 never fails.
-thread_local long gFailAt = 0;
-thread_local long gCount = 0;
-thread_local bool gFired = false;
-
-void* allocate(std::size_t n) {
-    if (gFailAt > 0 && ++gCount == gFailAt) {
-        gFired = true;
-        throw std::bad_alloc();
-    }
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-// Replaced for the whole test program; without a failure armed they are malloc and free. Every
-// form that pairs with these deletes is replaced, so that none mixes with another allocator.
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/ReplacedNew.h"
 
 namespace {
 
@@ -49,9 +19,7 @@ void everyAllocationFails(const std::function<void()>& prepare, const std::funct
     camhal::setLogToStderr(false);
     for (long k = 1; k < 1000; ++k) {
         prepare();
-        gCount = 0;
-        gFired = false;
-        gFailAt = k;
+        alloc_hooks::failNth(k);
         bool ok = false;
         bool threw = false;
         try {
@@ -59,8 +27,8 @@ void everyAllocationFails(const std::function<void()>& prepare, const std::funct
         } catch (...) {
             threw = true;
         }
-        gFailAt = 0;
-        const bool fired = gFired;
+        const bool fired = alloc_hooks::fired();
+        alloc_hooks::failNth(0);
         EXPECT_FALSE(threw) << "allocation " << k;
         check(ok, fired);
         if (!fired) break;
