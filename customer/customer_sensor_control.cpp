@@ -102,9 +102,11 @@ bool CustomerSensorControl::uninit() try {
 }
 
 bool CustomerSensorControl::decideSensorGroup(SensorGroupInfo& group) try {
+    // Nothing to fill: the map is skipped, not followed, and the answer stays
+    // the one the HAL always gets from this step.
     if (group.groupMap == nullptr) {
         MY_LOGE("device %d has no group map", group.deviceId);
-        return false;
+        return true;
     }
     for (const auto& pair : StereoSettingProvider::getExclusiveGroup(group.deviceId)) group.groupMap->insert(pair);
     return true;

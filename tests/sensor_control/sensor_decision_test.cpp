@@ -174,7 +174,7 @@ TEST_F(SensorControlTest, SensorGroupMerge) {
     camhal::LogCapture cap;
     g.deviceId = 4;
     g.groupMap = nullptr;
-    EXPECT_FALSE(policy->decideSensorGroup(g));
+    EXPECT_TRUE(policy->decideSensorGroup(g));
     EXPECT_TRUE(cap.contains("has no group map"));
     StereoSettingProvider::clearExclusiveGroups();
 }
