@@ -10,25 +10,34 @@ namespace {
 
 namespace sm = NSCam::v3::pipeline::policy::scenariomgr;
 
-void BM_CombinedCaptureHook(benchmark::State& state) {
-    // Info and debug lines are off on a production device; warnings stay on.
-    NSCam::Utils::ULog::sDetailsLevel = 2;
-    camhal::clearProperties();
+// A normal capture request on the logical camera, with info and debug lines
+// off as on a production device (warnings stay on).
+struct NormalCapture {
     sm::ScenarioHint hint;
-    hint.isLogical = true;
     NSCam::IMetadata app;
-    sm::ScenarioFeatures features;
     sm::CaptureScenarioConfig config;
     int scenario = -1;
-    if (!sm::customer_get_capture_scenario(scenario, features, config, hint, &app) || scenario != 1 ||
-        features.featureSets.size() != 5) {
+    NormalCapture() {
+        NSCam::Utils::ULog::sDetailsLevel = 2;
+        camhal::clearProperties();
+        hint.isLogical = true;
+    }
+    bool run(sm::ScenarioFeatures& features) {
+        return sm::customer_get_capture_scenario(scenario, features, config, hint, &app);
+    }
+};
+
+void BM_CombinedCaptureHook(benchmark::State& state) {
+    NormalCapture c;
+    sm::ScenarioFeatures features;
+    if (!c.run(features) || c.scenario != 1 || features.featureSets.size() != 5) {
         state.SkipWithError("normal capture must give scenario 1 with five feature sets");
         return;
     }
     for (auto _ : state) {
         // The HAL hands in a fresh record per request.
         sm::ScenarioFeatures perRequest;
-        bool ok = sm::customer_get_capture_scenario(scenario, perRequest, config, hint, &app);
+        bool ok = c.run(perRequest);
         benchmark::DoNotOptimize(ok);
         benchmark::DoNotOptimize(perRequest);
     }
@@ -36,16 +45,10 @@ void BM_CombinedCaptureHook(benchmark::State& state) {
 BENCHMARK(BM_CombinedCaptureHook);
 
 void BM_CombinedCaptureHookReusedRecord(benchmark::State& state) {
-    NSCam::Utils::ULog::sDetailsLevel = 2;
-    camhal::clearProperties();
-    sm::ScenarioHint hint;
-    hint.isLogical = true;
-    NSCam::IMetadata app;
+    NormalCapture c;
     sm::ScenarioFeatures features;
-    sm::CaptureScenarioConfig config;
-    int scenario = -1;
     for (auto _ : state) {
-        bool ok = sm::customer_get_capture_scenario(scenario, features, config, hint, &app);
+        bool ok = c.run(features);
         benchmark::DoNotOptimize(ok);
     }
 }

@@ -3,6 +3,7 @@
 // streaming_fb_params.cpp and streaming_fb_result.cpp.
 #include "s_fb/streaming_fb.h"
 
+#include <NSCam/FeatureBits.h>
 #include <NSCam/StereoSettingProvider.h>
 #include <NSCam/metadata/Tags.h>
 #include <cutils/properties.h>
@@ -75,7 +76,7 @@ const Algorithm_Preview::Property& Algorithm_Preview::property() {
     static const Property prop = [] {
         Property p{};
         p.mName = "THIRD_PARTY_PREVIEW";
-        p.mFeatures = 1ULL << 35;
+        p.mFeatures = NSCam::TP_FEATURE_FB;
         MY_LOGD("Algorithm_Preview plugin: prop.mName:%s, mFeatures:%s", p.mName, "TP_FEATURE_FB");
         return p;
     }();

@@ -11,28 +11,6 @@ namespace policy {
 namespace scenariomgr {
 namespace {
 
-// HAL features.
-constexpr uint64_t MTK_FEATURE_AINR = 0x1;
-constexpr uint64_t MTK_FEATURE_MFNR = 0x2;
-constexpr uint64_t MTK_FEATURE_HDR = 0x8;
-constexpr uint64_t MTK_FEATURE_ABF = 0x20;
-constexpr uint64_t MTK_FEATURE_DEPTH = 0x100;
-constexpr uint64_t MTK_FEATURE_BOKEH = 0x200;
-constexpr uint64_t MTK_FEATURE_EIS = 0x800;
-constexpr uint64_t MTK_FEATURE_FSC = 0x1000;
-// Third-party features, the bits the providers announce.
-constexpr uint64_t TP_FEATURE_REMOSAIC = 1ull << 2;
-constexpr uint64_t TP_FEATURE_HDR = 1ull << 32;
-constexpr uint64_t TP_FEATURE_FB = 1ull << 35;
-constexpr uint64_t TP_FEATURE_DEPTH = 1ull << 37;
-constexpr uint64_t TP_FEATURE_BOKEH = 1ull << 38;
-constexpr uint64_t TP_FEATURE_DUAL_YUV = 1ull << 41;
-constexpr uint64_t TP_FEATURE_SNS = 1ull << 48;
-constexpr uint64_t TP_FEATURE_SRZOOM = 1ull << 50;
-constexpr uint64_t TP_FEATURE_LLHDR = 1ull << 51;
-constexpr uint64_t TP_FEATURE_SAT = 1ull << 52;
-constexpr uint64_t TP_FEATURE_RAWNR = 1ull << 53;
-
 constexpr uint64_t kYuvPost = MTK_FEATURE_NR | MTK_FEATURE_ABF | MTK_FEATURE_HIGH_QUALITY_YUV;
 
 #define SET(key, combination) \

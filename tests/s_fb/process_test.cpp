@@ -1,6 +1,7 @@
 // process() and the frame stage of the preview beauty provider: frames it
 // must not touch, the copy discipline around the algorithm, buffers that
 // cannot be had, and the release of the algorithm's instance.
+#include <NSCam/FeatureBits.h>
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
 #include <camhal_testing/LogCapture.h>
 #include <camhal_testing/ProviderDriver.h>
@@ -213,7 +214,7 @@ TEST_F(PreviewTest, OnlyTheFirstFrameIsDetailedUnlessDebugging) {
 TEST_F(PreviewTest, RegisteredAsTheFirstJoinProvider) {
     auto drv = camhal::ProviderDriver<Join>::fromRegistry("THIRD_PARTY_PREVIEW");
     ASSERT_TRUE(drv);
-    EXPECT_EQ(drv.property().mFeatures, 1ULL << 35);
+    EXPECT_EQ(drv.property().mFeatures, NSCam::TP_FEATURE_FB);
     ASSERT_FALSE(PluginRegistry<Join>::getProviders().empty());
     auto first = PluginRegistry<Join>::getProviders().front()();
     EXPECT_STREQ(first->property().mName, "THIRD_PARTY_PREVIEW");

@@ -5,6 +5,7 @@
 // The device's records carry more fields than the ones declared here (between
 // them, in the HAL's own order); only the fields the customer library reads
 // or writes are declared, in the device's order.
+#include <NSCam/FeatureBits.h>
 #include <NSCam/IMetadata.h>
 
 #include <cstdint>
@@ -18,11 +19,9 @@ namespace pipeline {
 namespace policy {
 namespace scenariomgr {
 
-// Feature bits of the HAL's 64-bit feature combination that the capture
-// controls switch.
-constexpr uint64_t MTK_FEATURE_NR = 0x10;
-// Three bits, always set and cleared together.
-constexpr uint64_t MTK_FEATURE_HIGH_QUALITY_YUV = 0x40 | 0x80 | 0x10000;
+// The feature bits the capture controls switch (NSCam/FeatureBits.h).
+using NSCam::MTK_FEATURE_HIGH_QUALITY_YUV;
+using NSCam::MTK_FEATURE_NR;
 
 struct ScenarioHint {
     bool isVideo = false;
