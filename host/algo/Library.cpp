@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ImageOps.h"
+#include "SatPreview.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
 
@@ -74,10 +75,7 @@ int preview_sat_process(VImageInfoList* in, VImageInfoList* out) {
             __android_log_print(ANDROID_LOG_ERROR, kTag, "preview_sat_process: no images");
             return STATE_FAIL;
         }
-        int st = STATE_OK;
-        for (const VImageInfo& o : *out)
-            if (detail::copyPreview(in->front(), o) != 0) st = STATE_FAIL;
-        return st;
+        return detail::satPreview(*in, *out, detail::satBlock()) == 0 ? STATE_OK : STATE_FAIL;
     });
     int s = c.status;
     record(std::move(c));

@@ -18,8 +18,10 @@
 //     when there is none), written into the output; plane 1 is copied when the
 //     input is another buffer. Pixels are reached by mapping the records'
 //     descriptors; plane 1 follows plane 0 in the same descriptor.
-//   preview_sat_process(in, out): copies the first input (planes 0 and 1) into
-//     every output record.
+//   preview_sat_process(in, out): the master camera's input, cropped by the
+//     zoom block's preview rectangle of its role and scaled (bilinear) into
+//     every output; writes the master, shift 0 and the crop used into the zoom
+//     block (SatPreview.cpp says how the master is chosen).
 //   shot_stream_process_v2(in, out, type, params, i): copies the first input
 //     into every output record, plane by plane, row by row (min of the strides
 //     and of the rows). Planes that share a descriptor follow each other in it.
@@ -95,6 +97,9 @@ void scriptStatus(Op op, int status, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
+// Off: preview_sat_process decides the master and crop but moves no pixels
+// (benchmarks of the provider's own work).
+void setSatPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
