@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "keloalgo/KeloEntries.h"
 #include "keloalgo/Saturate.h"
 #include "s_fb/FbServices.h"
 #include "s_fb/StreamingFbLog.h"
@@ -11,30 +12,8 @@
 
 using namespace NSCam;
 
-namespace {
+using kelo::makeEntry;
 
-template <class T>
-IMetadata::IEntry makeEntry(MUINT32 tag, const T* values, size_t n) {
-    IMetadata::IEntry e(tag);
-    for (size_t i = 0; i < n; ++i) e.push_back(values[i]);
-    return e;
-}
-
-// This frame's values in a kept list entry. Its items are shared with the
-// metadata it was last stored in and are copied only while that metadata
-// still holds them, so frames whose results the HAL has released allocate
-// nothing here.
-template <class T>
-const IMetadata::IEntry& refill(IMetadata::IEntry& e, MUINT32 tag, const T* values, size_t n) {
-    if (e.tag() != tag || e.count() != n) {
-        e = makeEntry(tag, values, n);
-    } else {
-        for (size_t i = 0; i < n; ++i) e.replaceItemAt(i, values[i]);
-    }
-    return e;
-}
-
-}  // namespace
 
 int Algorithm_Preview::updateMetaData(void* request, void* callback) {
     FB_LOGD(" pRequest %p,  pCallback=%p", request, callback);
@@ -83,10 +62,10 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
     }
 
 
-    out->update(KELO_RESULT_FACE_POSE, refill(mResultLists[kFacePose], KELO_RESULT_FACE_POSE, facePose, 3));
+    out->update(KELO_RESULT_FACE_POSE, kelo::refillEntry(mResultLists[kFacePose], KELO_RESULT_FACE_POSE, facePose, 3));
     out->update(KELO_RESULT_EYE_DETECT,
-                refill(mResultLists[kEyeDetect], KELO_RESULT_EYE_DETECT, block->eyedetectResult, 9));
-    out->update(KELO_RESULT_FACE_IDS, refill(mResultLists[kFaceIds], KELO_RESULT_FACE_IDS, block->faceIds, kMaxFaces));
+                kelo::refillEntry(mResultLists[kEyeDetect], KELO_RESULT_EYE_DETECT, block->eyedetectResult, 9));
+    out->update(KELO_RESULT_FACE_IDS, kelo::refillEntry(mResultLists[kFaceIds], KELO_RESULT_FACE_IDS, block->faceIds, kMaxFaces));
     out->update(KELO_RESULT_SENSOR_MODE, makeEntry(KELO_RESULT_SENSOR_MODE, &cb_sensorMode, 1));
     out->update(KELO_RESULT_SCENE_TYPE, makeEntry(KELO_RESULT_SCENE_TYPE, &sceneType, 1));
     out->update(KELO_RESULT_SCENE_CHANGED, makeEntry(KELO_RESULT_SCENE_CHANGED, &sceneChanged, 1));
@@ -98,9 +77,9 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
         out->update(KELO_RESULT_DUAL_EASY_CALIB, makeEntry(KELO_RESULT_DUAL_EASY_CALIB, &calib, 1));
     }
     if (previewModeType & 0x1)
-        out->update(KELO_RESULT_GENDERS, refill(mResultLists[kGenders], KELO_RESULT_GENDERS, genders, kMaxFaces));
-    out->update(KELO_RESULT_AI_SCENE_MODE, refill(mResultLists[kAiSceneMode], KELO_RESULT_AI_SCENE_MODE, aiMode, 2));
-    out->update(KELO_RESULT_AWB_LIGHT_SCENE, refill(mResultLists[kAwbLightScene], KELO_RESULT_AWB_LIGHT_SCENE, awb, 3));
+        out->update(KELO_RESULT_GENDERS, kelo::refillEntry(mResultLists[kGenders], KELO_RESULT_GENDERS, genders, kMaxFaces));
+    out->update(KELO_RESULT_AI_SCENE_MODE, kelo::refillEntry(mResultLists[kAiSceneMode], KELO_RESULT_AI_SCENE_MODE, aiMode, 2));
+    out->update(KELO_RESULT_AWB_LIGHT_SCENE, kelo::refillEntry(mResultLists[kAwbLightScene], KELO_RESULT_AWB_LIGHT_SCENE, awb, 3));
     out->update(KELO_RESULT_AI_AUX, makeEntry(KELO_RESULT_AI_AUX, &aiWord, 1));
     if (previewModeType & 0x1) out->update(KELO_RESULT_BODY_DETECT, makeEntry(KELO_RESULT_BODY_DETECT, &bodyDetect, 1));
     return 0;

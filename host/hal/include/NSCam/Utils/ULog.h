@@ -22,24 +22,6 @@ extern uint32_t sNormalDetailsMask; // module bits allowed for debug and info
 extern int sMode;                   // bit 0 Android log; bit 1 or 3 unified logger
 extern ULogger* sULogger;
 
-// The HAL's function-life scope: an enter line "[name] +" when built and an
-// exit line "[name] -" when destroyed, handed to the unified logger at level 5
-// when sMode has bit 1 or 3, sDetailsLevel is at least 5 and every bit of
-// `moduleId` is set in sNormalDetailsMask. `name` must outlive the scope.
-class FunctionLife {
-public:
-    FunctionLife(uint32_t moduleId, const char* tag, const char* name);
-    ~FunctionLife();
-    FunctionLife(const FunctionLife&) = delete;
-    FunctionLife& operator=(const FunctionLife&) = delete;
-
-private:
-    uint32_t mModule;
-    const char* mTag;
-    const char* mName;
-    bool mOn;
-};
-
 }  // namespace ULog
 }  // namespace Utils
 }  // namespace NSCam
