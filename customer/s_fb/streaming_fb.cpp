@@ -45,13 +45,15 @@ void fillImageInfo(const IImageBuffer* img, VImageInfo& info) {
 
 }  // namespace
 
-Algorithm_Preview::Algorithm_Preview() {
+namespace {
+const kelo::PreviewTranslation::Variant kFbVariant = {KELO_LOG_TAG, KELO_LOG_MODULE, "", false};
+}  // namespace
+
+Algorithm_Preview::Algorithm_Preview() : kelo::PreviewTranslation(kFbVariant) {
     m_nodeInstanceId = NODE_INSTANCE_ID_PREVIEW;
     Initialize();
     mdebug_on = property_get_bool("vendor.debug.tpi.s.fb.needdebug", 0) != 0;
     readModel();
-    std::memset(&mFrame, 0, sizeof(mFrame));
-    std::memset(&mFdInfo, 0, sizeof(mFdInfo));
     mInputs.reserve(1);
     mOutputs.reserve(1);
 }
@@ -324,6 +326,10 @@ bool Algorithm_Preview::matchFormat(int format) {
     return (format == kFmtNV21 && mUseNV21) || (format == kFmtNV12 && mUseNV12) || (format == kFmtYV12 && mUseYV12);
 }
 
+void Algorithm_Preview::holdLastFaces(const MTKFDContainerInfo& faces, _tagKeloFaceInfo* out) {
+    useLastFaceInfo(faces, out);
+}
+
 void Algorithm_Preview::useLastFaceInfo(const MTKFDContainerInfo& faces, _tagKeloFaceInfo* out) {
     if (!out) return;
     int n = kelo::faceCount(faces);
@@ -348,4 +354,14 @@ void Algorithm_Preview::useLastFaceInfo(const MTKFDContainerInfo& faces, _tagKel
     FB_LOGD("useLastFaceInfo metaFaceinfo face_num %d, srcFaceinfo %d,lastFaceNum = %d m_useLastFaceInfoTimes %d "
             "mCameraFacing %d",
             out->faceNum, faces.number_of_faces, lastFaceNum, m_useLastFaceInfoTimes, mCameraFacing);
+}
+
+int Algorithm_Preview::updateParameters(void* request, void* callback) {
+    translate(static_cast<Request*>(request), callback);
+    return 0;
+}
+
+int Algorithm_Preview::updateMetaData(void* request, void* callback) {
+    writeResults(static_cast<Request*>(request), callback);
+    return 0;
 }

@@ -1,26 +1,28 @@
-// The preview beauty provider's last node stage: the algorithm's per-frame
-// results from the block into the request's output app metadata.
+// The preview providers' last node stage: the algorithm's per-frame results
+// from the block into the request's output app metadata.
 #include <NSCam/metadata/Tags.h>
 
 #include <cstring>
 
 #include "keloalgo/KeloEntries.h"
 #include "keloalgo/Saturate.h"
-#include "s_fb/FbServices.h"
-#include "s_fb/StreamingFbLog.h"
-#include "s_fb/streaming_fb.h"
+#include "keloalgo/HandleGuards.h"
+#include "s_fb/PreviewTranslationLog.h"
+#include "s_fb/PreviewTranslation.h"
 
 using namespace NSCam;
+
+namespace kelo {
 
 using kelo::makeEntry;
 
 
-int Algorithm_Preview::updateMetaData(void* request, void* callback) {
-    FB_LOGD(" pRequest %p,  pCallback=%p", request, callback);
+void PreviewTranslation::writeResults(Request* req, void* callback) {
+    FB_LOGD(" pRequest %p,  pCallback=%p", static_cast<void*>(req), callback);
     const CameraAlgoParams* block = keloalgointerfacefuncs::getInstance()->ops->get_algo_params(pipelineCameraId);
     if (!block) {
         FB_LOGE("no parameter block for instance %d", pipelineCameraId);
-        return 0;
+        return;
     }
     MINT32 sceneType = block->sceneType;
     MINT32 sceneChanged = block->sceneChanged;
@@ -32,8 +34,10 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
             bodyDetect);
     FB_LOGD("mHistValue[0]=%d, mHistValue[1]=%d, mHistValue[2]=%d", block->histogram[0], block->histogram[1],
             block->histogram[2]);
-    FB_LOGD("remosaicmode cb_sensorMode from %d to %d", cb_sensorMode, sensorModeResult);
-    cb_sensorMode = sensorModeResult;
+    if (!mVariant.dual) {
+        FB_LOGD("remosaicmode cb_sensorMode from %d to %d", cb_sensorMode, sensorModeResult);
+        cb_sensorMode = sensorModeResult;
+    }
 
     MINT32 genders[kMaxFaces];
     std::memcpy(genders, block->genders, sizeof(genders));
@@ -49,24 +53,24 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
     for (int i = 0; i < 3; ++i) awb[i] = kelo::saturateToInt32(block->awbLightSceneAI[i]);
     MINT32 aiWord = block->aiResult;
 
-    Request* req = static_cast<Request*>(request);
     if (!req) {
         FB_LOGE("error return!(pRequest == NULL)");
-        return 0;
+        return;
     }
-    kelo::fb::MetaGuard outGuard(req->mOMetadataApp);
+    kelo::MetaGuard outGuard(req->mOMetadataApp);
     IMetadata* out = outGuard.get();
     if (!out) {
         FB_LOGE("error return!(pOMetataApp == NULL)");
-        return 0;
+        return;
     }
 
 
-    out->update(KELO_RESULT_FACE_POSE, kelo::refillEntry(mResultLists[kFacePose], KELO_RESULT_FACE_POSE, facePose, 3));
+    if (!mVariant.dual)
+        out->update(KELO_RESULT_FACE_POSE, kelo::refillEntry(mResultLists[kFacePose], KELO_RESULT_FACE_POSE, facePose, 3));
     out->update(KELO_RESULT_EYE_DETECT,
                 kelo::refillEntry(mResultLists[kEyeDetect], KELO_RESULT_EYE_DETECT, block->eyedetectResult, 9));
     out->update(KELO_RESULT_FACE_IDS, kelo::refillEntry(mResultLists[kFaceIds], KELO_RESULT_FACE_IDS, block->faceIds, kMaxFaces));
-    out->update(KELO_RESULT_SENSOR_MODE, makeEntry(KELO_RESULT_SENSOR_MODE, &cb_sensorMode, 1));
+    if (!mVariant.dual) out->update(KELO_RESULT_SENSOR_MODE, makeEntry(KELO_RESULT_SENSOR_MODE, &cb_sensorMode, 1));
     out->update(KELO_RESULT_SCENE_TYPE, makeEntry(KELO_RESULT_SCENE_TYPE, &sceneType, 1));
     out->update(KELO_RESULT_SCENE_CHANGED, makeEntry(KELO_RESULT_SCENE_CHANGED, &sceneChanged, 1));
     if (portraitLight >= 1)
@@ -82,5 +86,6 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
     out->update(KELO_RESULT_AWB_LIGHT_SCENE, kelo::refillEntry(mResultLists[kAwbLightScene], KELO_RESULT_AWB_LIGHT_SCENE, awb, 3));
     out->update(KELO_RESULT_AI_AUX, makeEntry(KELO_RESULT_AI_AUX, &aiWord, 1));
     if (previewModeType & 0x1) out->update(KELO_RESULT_BODY_DETECT, makeEntry(KELO_RESULT_BODY_DETECT, &bodyDetect, 1));
-    return 0;
 }
+
+}  // namespace kelo
