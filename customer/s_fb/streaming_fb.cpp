@@ -13,6 +13,7 @@
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
+#include "keloalgo/PreviewImageInfo.h"
 #include "s_fb/FbServices.h"
 #include "s_fb/StreamingFbLog.h"
 
@@ -32,16 +33,6 @@ constexpr int kFmtYV12 = eImgFmt_YV12;
 
 bool is4K(const MSize& s) { return s.w == 3840 || s.h == 2160; }
 
-void fillImageInfo(const IImageBuffer* img, VImageInfo& info) {
-    std::memset(&info, 0, sizeof(info));
-    info.width = img->getImgSize().w;
-    info.height = img->getImgSize().h;
-    info.stride = static_cast<MINT32>(img->getBufStridesInBytes(0));
-    info.scanline = static_cast<MINT32>(img->getBufScanlines(0));
-    info.planeSize[0] = info.stride * info.scanline;
-    info.planeSize[1] = info.planeSize[0] / 2;
-    info.fd[0] = img->getFD(0);
-}
 
 }  // namespace
 
@@ -298,8 +289,8 @@ int Algorithm_Preview::processFrame(void* request, void* callback) {
 
     mInputs.resize(1);
     mOutputs.resize(1);
-    fillImageInfo(in, mInputs[0]);
-    fillImageInfo(out, mOutputs[0]);
+    kelo::fillPreviewImageInfo(in, mInputs[0]);
+    kelo::fillPreviewImageInfo(out, mOutputs[0]);
     if (keloalgointerfacefuncs::getInstance()->ops->preview_stream_process(&mInputs, &mOutputs, nullptr,
                                                                      pipelineCameraId) == STATE_FAIL) {
         MY_LOGE("preview_stream_process STATE_FAIL!");

@@ -18,6 +18,7 @@
 #include "keloalgo/KeloEntries.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
+#include "keloalgo/PreviewImageInfo.h"
 #include "s_sat/SatLog.h"
 
 using namespace NSCam;
@@ -38,16 +39,6 @@ constexpr size_t kFovaCapacity = 3;
 
 const KeloAlgoOps* ops() { return keloalgointerfacefuncs::getInstance()->ops; }
 
-void fillImageInfo(const IImageBuffer* img, VImageInfo& info) {
-    std::memset(&info, 0, sizeof(info));
-    info.width = img->getImgSize().w;
-    info.height = img->getImgSize().h;
-    info.stride = static_cast<MINT32>(img->getBufStridesInBytes(0));
-    info.scanline = static_cast<MINT32>(img->getBufScanlines(0));
-    info.planeSize[0] = info.stride * info.scanline;
-    info.planeSize[1] = info.planeSize[0] / 2;
-    info.fd[0] = img->getFD(0);
-}
 
 void setRegion(MFLOAT dst[4], const MFLOAT src[4]) { std::memcpy(dst, src, 4 * sizeof(MFLOAT)); }
 
@@ -398,9 +389,9 @@ bool S_SAT_Plugin::processFrame(Request* request, const std::vector<IImageBuffer
         return false;
     }
     mInputs.resize(images.size());
-    for (size_t i = 0; i < images.size(); ++i) fillImageInfo(images[i], mInputs[i]);
+    for (size_t i = 0; i < images.size(); ++i) kelo::fillPreviewImageInfo(images[i], mInputs[i]);
     mOutputs.resize(1);
-    fillImageInfo(mIO.out, mOutputs[0]);
+    kelo::fillPreviewImageInfo(mIO.out, mOutputs[0]);
     if (ops()->preview_sat_process(&mInputs, &mOutputs) == STATE_FAIL) {
         MY_LOGE("preview_sat_process STATE_FAIL!");
         return false;
