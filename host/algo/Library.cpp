@@ -158,6 +158,7 @@ int preview_stream_process(VImageInfoList* in, VImageInfoList* out, void* reserv
                                 "preview_stream_process: bad arguments (index %d)", index);
             return STATE_FAIL;
         }
+        if (!detail::pixelWorkOn()) return STATE_OK;
         int st = STATE_OK;
         for (size_t k = 0; k < out->size(); ++k) {
             const VImageInfo& o = (*out)[k];

@@ -10,6 +10,7 @@
 // that camera as recommended and current master, shift 0, and the crop used
 // (inclusive, in the master image's pixels) as satOutputCropRect.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -21,7 +22,7 @@ namespace kelostandin {
 namespace detail {
 namespace {
 
-bool pixelWork = true;
+std::atomic<bool> pixelWork{true};
 
 struct Img {
     std::unique_ptr<MappedFd> map;
@@ -79,7 +80,8 @@ float basicOf(const SatCamParams& p) {
 
 }  // namespace
 
-void setSatPixelWork(bool on) { pixelWork = on; }
+void setPixelWork(bool on) { pixelWork = on; }
+bool pixelWorkOn() { return pixelWork; }
 
 int satPreview(const VImageInfoList& in, const VImageInfoList& out, CameraAlgoParams* b) {
     if (in.empty() || out.empty() || !b) return 1;
@@ -164,5 +166,5 @@ int satPreview(const VImageInfoList& in, const VImageInfoList& out, CameraAlgoPa
 }  // namespace kelostandin
 
 namespace kelostandin {
-void setSatPixelWork(bool on) { detail::setSatPixelWork(on); }
+void setPixelWork(bool on) { detail::setPixelWork(on); }
 }  // namespace kelostandin

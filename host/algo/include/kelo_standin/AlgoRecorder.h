@@ -97,9 +97,10 @@ void scriptStatus(Op op, int status, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
-// Off: preview_sat_process decides the master and crop but moves no pixels
-// (benchmarks of the provider's own work).
-void setSatPixelWork(bool on);
+// Off: preview_sat_process decides the master and crop and
+// preview_stream_process checks its arguments, but neither moves pixels
+// (benchmarks of the providers' own work).
+void setPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
