@@ -124,15 +124,6 @@ MERROR S_DUAL_Plugin::process(RequestPtr request, RequestCallbackPtr callback) t
     return android::BAD_VALUE;
 }
 
-int S_DUAL_Plugin::updateParameters(void* request, void* callback) {
-    translate(static_cast<Request*>(request), callback);
-    return 0;
-}
-
-int S_DUAL_Plugin::updateMetaData(void* request, void* callback) {
-    writeResults(static_cast<Request*>(request), callback);
-    return 0;
-}
 
 int S_DUAL_Plugin::processFrame(void* request, void* callback) {
     (void)callback;

@@ -34,9 +34,7 @@ public:
     void uninit() override;
 
     // Node stages
-    int updateParameters(void* request, void* callback) override;
-    int processFrame(void* request, void* callback) override;
-    int updateMetaData(void* request, void* callback) override;
+    int processFrame(void* request, void* callback) override;  // the other two are the translation's
 
     void set(int openID1, int openID2);
     MERROR getConfigSetting(Selection& sel);

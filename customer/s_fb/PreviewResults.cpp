@@ -17,12 +17,13 @@ namespace kelo {
 using kelo::makeEntry;
 
 
-void PreviewTranslation::writeResults(Request* req, void* callback) {
-    FB_LOGD(" pRequest %p,  pCallback=%p", static_cast<void*>(req), callback);
+int PreviewTranslation::updateMetaData(void* request, void* callback) {
+    FB_LOGD(" pRequest %p,  pCallback=%p", request, callback);
+    Request* req = static_cast<Request*>(request);
     const CameraAlgoParams* block = keloalgointerfacefuncs::getInstance()->ops->get_algo_params(pipelineCameraId);
     if (!block) {
         FB_LOGE("no parameter block for instance %d", pipelineCameraId);
-        return;
+        return 0;
     }
     MINT32 sceneType = block->sceneType;
     MINT32 sceneChanged = block->sceneChanged;
@@ -55,13 +56,13 @@ void PreviewTranslation::writeResults(Request* req, void* callback) {
 
     if (!req) {
         FB_LOGE("error return!(pRequest == NULL)");
-        return;
+        return 0;
     }
     kelo::MetaGuard outGuard(req->mOMetadataApp);
     IMetadata* out = outGuard.get();
     if (!out) {
         FB_LOGE("error return!(pOMetataApp == NULL)");
-        return;
+        return 0;
     }
 
 
@@ -86,6 +87,7 @@ void PreviewTranslation::writeResults(Request* req, void* callback) {
     out->update(KELO_RESULT_AWB_LIGHT_SCENE, kelo::refillEntry(mResultLists[kAwbLightScene], KELO_RESULT_AWB_LIGHT_SCENE, awb, 3));
     out->update(KELO_RESULT_AI_AUX, makeEntry(KELO_RESULT_AI_AUX, &aiWord, 1));
     if (previewModeType & 0x1) out->update(KELO_RESULT_BODY_DETECT, makeEntry(KELO_RESULT_BODY_DETECT, &bodyDetect, 1));
+    return 0;
 }
 
 }  // namespace kelo

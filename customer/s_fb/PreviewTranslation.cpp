@@ -569,11 +569,12 @@ void PreviewTranslation::writeBlock(CameraAlgoParams& b, const FrameLocal& f) co
     if (!mVariant.dual) b.stepBeauty = f.stepBeauty;
 }
 
-void PreviewTranslation::translate(Request* req, void* callback) {
-    FB_LOGD(" pRequest %p,  pCallback=%p", static_cast<void*>(req), callback);
+int PreviewTranslation::updateParameters(void* request, void* callback) {
+    FB_LOGD(" pRequest %p,  pCallback=%p", request, callback);
+    Request* req = static_cast<Request*>(request);
     if (!req) {
         FB_LOGE("error return!(pRequest == NULL)");
-        return;
+        return 0;
     }
     kelo::MetaGuard app(req->mIMetadataApp);
     kelo::MetaGuard hal(req->mIMetadataHal1);
@@ -587,7 +588,7 @@ void PreviewTranslation::translate(Request* req, void* callback) {
     CameraAlgoParams* block = keloalgointerfacefuncs::getInstance()->ops->get_algo_params(pipelineCameraId);
 
     if (app.get()) readApp(app.get(), f);
-    if (hal.get() && !readHal(hal.get(), f)) return;
+    if (hal.get() && !readHal(hal.get(), f)) return 0;
     if (mVariant.dual) {
         kelo::MetaGuard hal2(req->mIMetadataHal2);
         if (hal2.get()) {
@@ -601,7 +602,7 @@ void PreviewTranslation::translate(Request* req, void* callback) {
     if (dyn.get()) readDynamic(dyn.get(), f);
     if (!block) {
         FB_LOGE("no parameter block for instance %d", pipelineCameraId);
-        return;
+        return 0;
     }
     if (!mVariant.dual && block->zoomParamA != 0) satAdjust(*block, f);
 
@@ -613,6 +614,7 @@ void PreviewTranslation::translate(Request* req, void* callback) {
     prevExposureTime = exposureTime;
     prevSensorGain = sensorGain;
     prevIspGain = ispGain;
+    return 0;
 }
 
 }  // namespace kelo

@@ -33,9 +33,9 @@ public:
     explicit PreviewTranslation(const Variant& variant);
 
     // The first node stage: the frame into the block (never fails the frame).
-    void translate(Request* req, void* callback);
+    int updateParameters(void* request, void* callback) override;
     // The last node stage: the block's results into the output app metadata.
-    void writeResults(Request* req, void* callback);
+    int updateMetaData(void* request, void* callback) override;
 
     // Identity and per-frame detail (public for the tests).
     MINT32 mOpenID1 = -1;

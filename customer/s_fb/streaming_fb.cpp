@@ -347,12 +347,3 @@ void Algorithm_Preview::useLastFaceInfo(const MTKFDContainerInfo& faces, _tagKel
             out->faceNum, faces.number_of_faces, lastFaceNum, m_useLastFaceInfoTimes, mCameraFacing);
 }
 
-int Algorithm_Preview::updateParameters(void* request, void* callback) {
-    translate(static_cast<Request*>(request), callback);
-    return 0;
-}
-
-int Algorithm_Preview::updateMetaData(void* request, void* callback) {
-    writeResults(static_cast<Request*>(request), callback);
-    return 0;
-}
