@@ -385,3 +385,31 @@ TEST_F(SatTest, RegisteredThirdAmongJoinProviders) {
 
 }  // namespace
 }  // namespace sattest
+
+namespace sattest {
+namespace {
+
+// Catches a reference merge that does not follow the zoom: below the wide
+// camera's ratio the ultra-wide is the master and its picture is the output;
+// above it the wide one, with the crop of its role slot.
+TEST_F(SatTest, ReferenceMergeFollowsTheMasterCamera) {
+    configure();
+    satBlock().previewZoomRects[1] = __tagKeloRect{1000, 750, 2999, 2249};  // the wide's central half
+    Frame wide = frame(FrameSpec(), appBase(1.5f));
+    ASSERT_EQ(process(wide), 0);
+    EXPECT_EQ(satBlock().satCurrentMasterCameraId, kWide);
+    EXPECT_TRUE(allBytes(*wide.out, kFill1));
+    const MINT32* r = satBlock().satOutputCropRect;
+    EXPECT_EQ(r[0], 16);
+    EXPECT_EQ(r[1], 8);
+    EXPECT_EQ(r[2], 47);
+    EXPECT_EQ(r[3], 23);
+
+    Frame ultra = frame(FrameSpec(), appBase(0.8f));
+    ASSERT_EQ(process(ultra), 0);
+    EXPECT_EQ(satBlock().satRecommendMasterCamera, kUltra);
+    EXPECT_TRUE(allBytes(*ultra.out, kFill2));
+}
+
+}  // namespace
+}  // namespace sattest
