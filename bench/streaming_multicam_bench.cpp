@@ -23,6 +23,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FrameMemcpy.h"
 #include "s_dual/streaming_dual.h"
 #include "s_sat/kelo_streaming_sat.h"
 #include "support/ReplacedNew.h"
@@ -66,6 +67,23 @@ IMetadata app() {
         .add<MINT32>(ANDROID_CONTROL_AE_REGIONS, {0, 0, 100, 100, 1})
         .i32(KELO_CONTROL_CURRENT_UI_MODE, 1)
         .build();
+}
+
+// A two-camera 1080p request with the full tags; the images live as long as
+// the request's handles.
+std::shared_ptr<Join::Request> twoCameraRequest(std::shared_ptr<camhal::TestMetadataHandle>& outApp) {
+    auto req = std::make_shared<Join::Request>();
+    req->mIBufferMain1 = camhal::bufferHandle(camhal::allocImage(eImgFmt_NV21, MSize(kW, kH)));
+    req->mIBufferMain2 = camhal::bufferHandle(camhal::allocImage(eImgFmt_NV21, MSize(kW, kH)));
+    req->mOBufferFull = camhal::bufferHandle(camhal::allocImage(eImgFmt_NV21, MSize(kW, kH)));
+    req->mIMetadataApp = camhal::metadataHandle(app());
+    req->mIMetadataHal1 = camhal::metadataHandle(hal());
+    req->mIMetadataHal2 = camhal::metadataHandle(hal());
+    req->mIMetadataDynamic1 = camhal::metadataHandle(dyn(33000000));
+    req->mIMetadataDynamic2 = camhal::metadataHandle(dyn(20000000));
+    outApp = camhal::metadataHandle();
+    req->mOMetadataApp = outApp;
+    return req;
 }
 
 void quietHost() {
@@ -143,20 +161,8 @@ void zoomFrames(benchmark::State& state, bool hostQuiet) {
         sel.mSensorIdList = {0, 2};
         sat.negotiate(sel);
         sat.init();
-        auto main1 = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
-        auto main2 = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
-        auto out = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
-        auto req = std::make_shared<Join::Request>();
-        req->mIBufferMain1 = camhal::bufferHandle(main1);
-        req->mIBufferMain2 = camhal::bufferHandle(main2);
-        req->mOBufferFull = camhal::bufferHandle(out);
-        req->mIMetadataApp = camhal::metadataHandle(app());
-        req->mIMetadataHal1 = camhal::metadataHandle(hal());
-        req->mIMetadataHal2 = camhal::metadataHandle(hal());
-        req->mIMetadataDynamic1 = camhal::metadataHandle(dyn(33000000));
-        req->mIMetadataDynamic2 = camhal::metadataHandle(dyn(20000000));
-        auto outApp = camhal::metadataHandle();
-        req->mOMetadataApp = outApp;
+        std::shared_ptr<camhal::TestMetadataHandle> outApp;
+        auto req = twoCameraRequest(outApp);
         req->mOMetadataHal = camhal::metadataHandle(camhal::MetaBuilder().i32(MTK_HAL_REQUEST_SENSOR_ID, 0).build());
         req->mIBufferMain1Info.mSensorId = 0;
         req->mIBufferMain2Info.mSensorId = 2;
@@ -189,19 +195,8 @@ void dualFrames(benchmark::State& state, bool hostQuiet) {
         sel.mMaxOutputSize = MSize(kW, kH);
         dual.negotiate(sel);
         dual.init();
-        auto main1 = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
-        auto main2 = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
-        auto out = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
-        auto req = std::make_shared<Join::Request>();
-        req->mIBufferMain1 = camhal::bufferHandle(main1);
-        req->mIBufferMain2 = camhal::bufferHandle(main2);
-        req->mOBufferFull = camhal::bufferHandle(out);
-        req->mIMetadataApp = camhal::metadataHandle(app());
-        req->mIMetadataHal1 = camhal::metadataHandle(hal());
-        req->mIMetadataHal2 = camhal::metadataHandle(hal());
-        req->mIMetadataDynamic1 = camhal::metadataHandle(dyn(33000000));
-        auto outApp = camhal::metadataHandle();
-        req->mOMetadataApp = outApp;
+        std::shared_ptr<camhal::TestMetadataHandle> outApp;
+        auto req = twoCameraRequest(outApp);
         run(state, [&] { return dual.process(req, nullptr); }, outApp->meta().get());
         dual.uninit();
     }
@@ -215,13 +210,7 @@ void BM_DualPreviewFrameHostQuiet(benchmark::State& state) { dualFrames(state, t
 BENCHMARK(BM_DualPreviewFrameHostQuiet);
 
 void BM_FrameMemcpy1080p(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(kW) * kH * 3 / 2;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    benchsupport::frameMemcpy(state, static_cast<size_t>(kW) * kH * 3 / 2);
 }
 BENCHMARK(BM_FrameMemcpy1080p);
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <kelo_standin/AlgoRecorder.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -150,23 +151,20 @@ protected:
         if (spec.dyn2) f.req->mIMetadataDynamic2 = f.dyn2 = camhal::metadataHandle(dynFor(20000000, 400, 2.0f));
         f.req->mOMetadataApp = f.outApp = camhal::metadataHandle();
         f.req->mOMetadataHal = f.outHal = camhal::metadataHandle();
-        JoinImageInfo_t& i1 = f.req->mIBufferMain1Info;
-        i1.mSensorId = kWide;
-        i1.mActiveArraySize[0] = 4000;
-        i1.mActiveArraySize[1] = 3000;
-        const float clip1[4] = {10.0f, 20.0f, 100.0f, 50.0f};
-        std::memcpy(i1.mISensorClip, clip1, sizeof(clip1));
-        const float zoom1[4] = {1.0f, 2.0f, 30.0f, 40.0f};
-        std::memcpy(i1.mIZoomRegion, zoom1, sizeof(zoom1));
-        JoinImageInfo_t& i2 = f.req->mIBufferMain2Info;
-        i2.mSensorId = kUltra;
-        i2.mActiveArraySize[0] = 3264;
-        i2.mActiveArraySize[1] = 2448;
-        const float clip2[4] = {0.0f, 0.0f, 64.0f, 32.0f};
-        std::memcpy(i2.mISensorClip, clip2, sizeof(clip2));
-        const float zoom2[4] = {5.0f, 6.0f, 50.0f, 60.0f};
-        std::memcpy(i2.mIZoomRegion, zoom2, sizeof(zoom2));
+        describe(f.req->mIBufferMain1Info, kWide, MSize(4000, 3000), {10.0f, 20.0f, 100.0f, 50.0f},
+                 {1.0f, 2.0f, 30.0f, 40.0f});
+        describe(f.req->mIBufferMain2Info, kUltra, MSize(3264, 2448), {0.0f, 0.0f, 64.0f, 32.0f},
+                 {5.0f, 6.0f, 50.0f, 60.0f});
         return f;
+    }
+
+    static void describe(JoinImageInfo_t& info, MINT32 sensor, MSize active, std::array<float, 4> clip,
+                         std::array<float, 4> zoom) {
+        info.mSensorId = sensor;
+        info.mActiveArraySize[0] = active.w;
+        info.mActiveArraySize[1] = active.h;
+        std::memcpy(info.mISensorClip, clip.data(), sizeof(info.mISensorClip));
+        std::memcpy(info.mIZoomRegion, zoom.data(), sizeof(info.mIZoomRegion));
     }
 
     MERROR process(Frame& f) { return sat().process(f.req, nullptr); }

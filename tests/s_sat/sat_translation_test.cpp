@@ -8,6 +8,13 @@ using camhal::CtrlCall;
 
 SatCameraInput& rec(int i) { return satBlock().satCameraInputs[i]; }
 
+void expectRect(const __tagKeloRect& got, const __tagKeloRect& want, const char* what) {
+    EXPECT_EQ(got.left, want.left) << what;
+    EXPECT_EQ(got.top, want.top) << what;
+    EXPECT_EQ(got.right, want.right) << what;
+    EXPECT_EQ(got.bottom, want.bottom) << what;
+}
+
 // Catches records filled from the wrong camera's metadata, values that do not
 // persist as the block does, and stale records left valid.
 TEST_F(SatTest, PerCameraRecordsOverFrames) {
@@ -80,11 +87,7 @@ TEST_P(SatBinningTest, SensorCropScaledByTheCamerasBinning) {
     Frame f = frame();
     f.req->mIBufferMain1Info.mSensorId = c.sensor;
     ASSERT_EQ(process(f), 0);
-    const __tagKeloRect& r = rec(0).sensorIFEAppliedCrop;
-    EXPECT_EQ(r.left, c.want.left) << c.name;
-    EXPECT_EQ(r.top, c.want.top) << c.name;
-    EXPECT_EQ(r.right, c.want.right) << c.name;
-    EXPECT_EQ(r.bottom, c.want.bottom) << c.name;
+    expectRect(rec(0).sensorIFEAppliedCrop, c.want, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,11 +116,7 @@ TEST_P(SatRoiTest, AfRoiIsTheLastRegionWhenTheItemsHoldIt) {
     for (MINT32 v : c.items) e.push_back(v);
     f.dyn1->meta()->update(MTK_3A_FEATURE_AF_ROI, e);
     ASSERT_EQ(process(f), 0);
-    const __tagKeloRect& r = rec(0).afFocusROI;
-    EXPECT_EQ(r.left, c.want.left) << c.name;
-    EXPECT_EQ(r.top, c.want.top) << c.name;
-    EXPECT_EQ(r.right, c.want.right) << c.name;
-    EXPECT_EQ(r.bottom, c.want.bottom) << c.name;
+    expectRect(rec(0).afFocusROI, c.want, c.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(
