@@ -18,6 +18,8 @@
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <array>
+#include <cctype>
+#include <string>
 #include <cstring>
 #include <memory>
 
@@ -32,6 +34,13 @@ using namespace NSCam::NSPipelinePlugin;
 constexpr MINT32 kWide = 0, kUltra = 2, kTele = 3;
 constexpr MINT64 kTs = 5000000000;  // P1 timestamp of the frames
 constexpr uint8_t kFill1 = 0x40, kFill2 = 0x90, kFillOut = 0x11;
+
+// A case's text as a test name: letters and digits, the rest as '_'.
+inline std::string testName(const char* text) {
+    std::string n;
+    for (const char* c = text; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return n;
+}
 
 inline CameraAlgoParams& satBlock() { return *keloalgointerfacefuncs::getInstance()->ops->get_sat_params(); }
 

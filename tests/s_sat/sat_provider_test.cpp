@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 android::UNKNOWN_ERROR, 0, "(MISS_MAIN1_META)"},
                       StateCase{"main2 without meta", spec(false, false, true, false), false, 0, 0,
                                 android::UNKNOWN_ERROR, 0, "(MISS_MAIN2_META)"},
-                      StateCase{"no image", spec(false, true, false, true), false, 0, 0, -22, 0, "Exception Case"}));
+                      StateCase{"no image", spec(false, true, false, true), false, 0, 0, -22, 0, "Exception Case"}),
+    [](const ::testing::TestParamInfo<StateCase>& i) { return testName(i.param.name); });
 
 // Catches an algorithm call on an empty input list (no dynamic metadata, so
 // no camera takes part): the frame fails and the fallback copies main1.

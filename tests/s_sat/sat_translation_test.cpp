@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BinCase{"two sensors, wide binned 2", 2, kWide, false, {20, 40, 218, 138}},
                       BinCase{"tele binned 1", 3, kTele, false, {10, 20, 109, 69}},
                       BinCase{"unused zero slot never matches sensor 0", 2, kWide, true, {10, 20, 109, 69}},
-                      BinCase{"unknown sensor", 3, 9, false, {10, 20, 109, 69}}));
+                      BinCase{"unknown sensor", 3, 9, false, {10, 20, 109, 69}}),
+    [](const ::testing::TestParamInfo<BinCase>& i) { return testName(i.param.name); });
 
 struct RoiCase {
     const char* name;
@@ -125,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RoiCase{"one region", {0, 1, 5, 6, 7, 8, 1}, {5, 6, 7, 8}},
                       RoiCase{"no region declared", {0, 0, 5, 6, 7, 8}, {-7, -7, -7, -7}},
                       RoiCase{"count beyond the items", {0, 3, 1, 2, 3, 4, 1}, {-7, -7, -7, -7}},
-                      RoiCase{"negative count", {0, -1, 1, 2, 3, 4, 1}, {-7, -7, -7, -7}}));
+                      RoiCase{"negative count", {0, -1, 1, 2, 3, 4, 1}, {-7, -7, -7, -7}}),
+    [](const ::testing::TestParamInfo<RoiCase>& i) { return testName(i.param.name); });
 
 // Catches faces written to the wrong camera, more than ten faces, or faces
 // kept in a record after the owner moved to the other camera.
