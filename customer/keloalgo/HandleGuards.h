@@ -1,14 +1,16 @@
 #pragma once
-// A request's buffers and metadata held for a scope: acquired through their
-// handles and released on every path out, once.
+// A request's buffers and metadata held for a scope: acquired from their
+// handles on construction, released on destruction when the acquire gave
+// something. get() is null when the request has no handle or the acquire
+// failed, so every use checks it first.
 #include <NSCam/IImageBuffer.h>
 #include <NSCam/IMetadata.h>
 #include <NSCam/NSPipelinePlugin/Selection.h>
 
 namespace kelo {
 
-// A request's metadata; null when the request has no handle or the acquire
-// fails.
+// A request's metadata, acquired for a scope; null when the request has no
+// handle or the acquire fails.
 class MetaGuard {
 public:
     explicit MetaGuard(const NSCam::NSPipelinePlugin::MetadataHandlePtr& h) : mHandle(h.get()) {
@@ -26,7 +28,7 @@ private:
     NSCam::IMetadata* mMeta;
 };
 
-// A request's image, acquired with the given usage.
+// A request's image, acquired for a scope with the given usage.
 class BufferGuard {
 public:
     BufferGuard(const NSCam::NSPipelinePlugin::BufferHandlePtr& h, MINT usage) : mHandle(h.get()) {

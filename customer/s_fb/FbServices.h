@@ -1,7 +1,5 @@
 #pragma once
-// What the preview beauty provider takes from the HAL around a frame: the
-// request's buffers and metadata held for a scope, and the maker's camera
-// provider service.
+// The maker's camera provider service as the preview beauty provider holds it.
 #include <NSCam/FDContainer.h>
 #include <NSCam/IImageBuffer.h>
 #include <NSCam/IMetadata.h>
@@ -14,11 +12,6 @@
 
 namespace kelo {
 namespace fb {
-
-// The request guards of every provider, under the names this provider's
-// units use.
-using MetaGuard = ::kelo::MetaGuard;
-using BufferGuard = ::kelo::BufferGuard;
 
 // The process-wide pointer to the maker's camera provider service: looked up
 // (non-waiting, instance "default") when it is null. `detailed` enables the

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloEntries.h"
 #include "keloalgo/Saturate.h"
-#include "keloalgo/HandleGuards.h"
 #include "s_fb/PreviewTranslationLog.h"
 #include "s_fb/PreviewTranslation.h"
 

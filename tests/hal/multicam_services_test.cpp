@@ -66,9 +66,8 @@ TEST(MdpHelper, ScalesEveryPlaneAndRecordsTheCall) {
     camhal::clearMdpCalls();
 }
 
-// Catches dump names outside the dump root or without the frame's numbers.
+// Catches dump names outside the device's dump folder or without the frame's numbers.
 TEST(DumpNaming, NameUnderTheRootWithTheFrameAndImage) {
-    camhal::setDumpRoot("/tmp/dumps");
     TuningUtils::FILE_DUMP_NAMING_HINT hint;
     EXPECT_TRUE(TuningUtils::extract_by_SensorOpenId(&hint, 2));
     IMetadata hal = camhal::MetaBuilder().i32(MTK_PIPELINE_FRAME_NUMBER, 7).i32(MTK_PIPELINE_REQUEST_ID, 9).build();
@@ -77,11 +76,10 @@ TEST(DumpNaming, NameUnderTheRootWithTheFrameAndImage) {
     TuningUtils::extract(&hint, img.get());
     char name[1024];
     TuningUtils::genFileName_YUV(name, sizeof(name), &hint, -1, "Ori_Main1");
-    EXPECT_EQ(std::string(name), "/tmp/dumps/000000000-0007-0009-2--1-64x32-64-Ori_Main1.yuv");
+    EXPECT_EQ(std::string(name), "/data/vendor/camera_dump/000000000-0007-0009-2--1-64x32-64-Ori_Main1.yuv");
     char small[8];
     TuningUtils::genFileName_YUV(small, sizeof(small), &hint, -1, "x");
     EXPECT_EQ(std::strlen(small), 7u);
-    camhal::setDumpRoot("/data/vendor/camera_dump/");
 }
 
 }  // namespace

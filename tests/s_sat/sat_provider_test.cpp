@@ -1,6 +1,7 @@
 // The zoom preview provider's own stages.
 #include <NSCam/IGenericContainer.h>
 #include <NSCam/StereoSizeProvider.h>
+#include <camhal_testing/DumpRoot.h>
 #include <camhal_testing/ProviderDriver.h>
 
 #include <dirent.h>
@@ -350,7 +351,7 @@ TEST_F(SatTest, DumpsNameTheirFilesAndKeepTheStatus) {
     EXPECT_TRUE(log.contains("DumpBuffer Exception Case (4)"));
     for (const auto& s : names) unlink((std::string(tmpl) + "/" + s).c_str());
     rmdir(tmpl);
-    camhal::setDumpRoot("/data/vendor/camera_dump/");
+    camhal::setDumpRoot("");
 }
 
 // Catches a refused request touching anything: no output means -22 at once.

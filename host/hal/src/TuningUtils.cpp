@@ -1,32 +1,15 @@
-// Dump file names: the hint's fields in a fixed order under the dump root.
+// Dump file names: the hint's fields in a fixed order under the device's dump
+// folder.
 #include <NSCam/TuningUtils/FileDumpNamingRule.h>
 #include <NSCam/metadata/Tags.h>
 
 #include <cstdio>
-#include <mutex>
-#include <string>
 
-namespace camhal {
 namespace {
-std::mutex& rootLock() {
-    static std::mutex* m = new std::mutex;
-    return *m;
-}
-std::string& root() {
-    static std::string* r = new std::string("/data/vendor/camera_dump/");
-    return *r;
-}
+// The device's dump folder; the host moves it where files are written
+// (camhal_testing/DumpRoot.h).
+constexpr const char kDumpRoot[] = "/data/vendor/camera_dump/";
 }  // namespace
-// Host control: where dumps go (ends with '/').
-void setDumpRoot(const std::string& path) {
-    std::lock_guard<std::mutex> g(rootLock());
-    root() = path.empty() || path.back() == '/' ? path : path + "/";
-}
-std::string dumpRoot() {
-    std::lock_guard<std::mutex> g(rootLock());
-    return root();
-}
-}  // namespace camhal
 
 namespace NSCam {
 namespace TuningUtils {
@@ -60,8 +43,7 @@ void genFileName_YUV(char* filename, int size, const FILE_DUMP_NAMING_HINT* hint
     if (!filename || size <= 0) return;
     filename[0] = '\0';
     if (!hint) return;
-    std::string r = camhal::dumpRoot();
-    std::snprintf(filename, static_cast<size_t>(size), "%s%09d-%04d-%04d-%d-%d-%dx%d-%zu-%s.yuv", r.c_str(),
+    std::snprintf(filename, static_cast<size_t>(size), "%s%09d-%04d-%04d-%d-%d-%dx%d-%zu-%s.yuv", kDumpRoot,
                   hint->UniqueKey, hint->FrameNo, hint->RequestNo, hint->SensorDev, port, hint->ImgWidth,
                   hint->ImgHeight, hint->BufStride[0], userString ? userString : "");
 }

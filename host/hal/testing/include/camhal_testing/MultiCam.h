@@ -25,8 +25,4 @@ void clearMdpCalls();
 // The next `times` calls fail (every call when times < 0; 0 stops failing).
 void scriptMdpFailure(int times);
 
-// ---- dump naming
-void setDumpRoot(const std::string& path);
-std::string dumpRoot();
-
 }  // namespace camhal
