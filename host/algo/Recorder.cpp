@@ -17,6 +17,7 @@ struct State {
     std::map<Op, Script> scripts;
     bool recording = true;
     bool recordBlocks = true;
+    bool shotPixelWork = true;
     int logLevel = 0;
     const KeloAlgoCallbacks* callbacks[4] = {};
 };
@@ -78,6 +79,12 @@ bool recordBlocks() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     return s.recording && s.recordBlocks;
+}
+
+bool shotPixelWork() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.shotPixelWork;
 }
 
 int currentLogLevel() {
@@ -158,6 +165,7 @@ void reset() {
     s.calls.clear();
     s.scripts.clear();
     s.logLevel = 0;
+    s.shotPixelWork = true;
     for (auto& c : s.callbacks) c = nullptr;
 }
 
@@ -187,6 +195,12 @@ void setRecording(bool on) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.recording = on;
+}
+
+void setShotPixelWork(bool on) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.shotPixelWork = on;
 }
 
 int logLevel() { return detail::currentLogLevel(); }

@@ -18,6 +18,8 @@ bool recordBlocks();
 // Whether calls are recorded at all (the image lists are copied only then).
 bool recording();
 int currentLogLevel();
+// False while the shot operation's pixel work is switched off.
+bool shotPixelWork();
 void setLogLevel(int level);
 void setCallbacks(int index, const KeloAlgoCallbacks* table);
 

@@ -23,6 +23,11 @@
 //   shot_stream_process_v2(in, out, type, params, i): copies the first input
 //     into every output record, plane by plane, row by row (min of the strides
 //     and of the rows). Planes that share a descriptor follow each other in it.
+//     Type 104 (depth; inputs main and second view, output a Y8 map) writes a
+//     block-matching depth map, near bright and far dark; type 105 (bokeh;
+//     inputs main image and that map, output NV21) blurs the main image by
+//     the map, the nearest subject sharp and the background blurred. Both
+//     need two inputs (else STATE_FAIL); DepthBokeh.h has the details.
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
@@ -67,8 +72,8 @@ struct Call {
     std::vector<VImageInfo2> in2, out2;    // shot operation
     const CameraAlgoParams* paramsAddress = nullptr;  // block pointer passed (shot)
     // Copy of the block passed (shot), or of the library's block of the index
-    // at call time (preview_stream_process, preview_sat_process: the zoom
-    // block). Null when nothing was passed or block copies are off.
+    // at call time (shot without a block, preview_stream_process;
+    // preview_sat_process: the zoom block). Null when nothing was passed or block copies are off.
     std::shared_ptr<const CameraAlgoParams> params;
     const void* reservedArg = nullptr;     // preview_stream_process's third argument
     const KeloAlgoCallbacks* callbacksAddress = nullptr;
@@ -95,6 +100,9 @@ void scriptStatus(Op op, int status, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
+// Off: shot_stream_process_v2 checks its arguments and returns without
+// touching a pixel (benchmarks measure the callers alone). reset() turns it on.
+void setShotPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
