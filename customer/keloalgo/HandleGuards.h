@@ -1,13 +1,16 @@
 #pragma once
-// A request's buffer or metadata held for a scope: acquired once when the
-// guard is made, released once when it goes, and only when the acquire gave
-// something. Null when the request has no handle or the acquire fails.
+// A request's buffers and metadata held for a scope: acquired from their
+// handles on construction, released on destruction when the acquire gave
+// something. get() is null when the request has no handle or the acquire
+// failed, so every use checks it first.
 #include <NSCam/IImageBuffer.h>
 #include <NSCam/IMetadata.h>
 #include <NSCam/NSPipelinePlugin/Selection.h>
 
 namespace kelo {
 
+// A request's metadata, acquired for a scope; null when the request has no
+// handle or the acquire fails.
 class MetaGuard {
 public:
     explicit MetaGuard(const NSCam::NSPipelinePlugin::MetadataHandlePtr& h) : mHandle(h.get()) {
@@ -25,6 +28,7 @@ private:
     NSCam::IMetadata* mMeta;
 };
 
+// A request's image, acquired for a scope with the given usage.
 class BufferGuard {
 public:
     BufferGuard(const NSCam::NSPipelinePlugin::BufferHandlePtr& h, MINT usage) : mHandle(h.get()) {

@@ -1,7 +1,5 @@
 #pragma once
-// What the preview beauty provider takes from the HAL around a frame: the
-// request's buffers and metadata held for a scope, and the maker's camera
-// provider service.
+// The maker's camera provider service as the preview beauty provider holds it.
 #include <NSCam/FDContainer.h>
 #include <NSCam/IImageBuffer.h>
 #include <NSCam/IMetadata.h>
@@ -9,15 +7,10 @@
 #include <vendor/kelo/IKeloCameraProvider.h>
 #include <utils/StrongPointer.h>
 
-#include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloAlgoRecords.h"
 
 namespace kelo {
 namespace fb {
-
-// The request's buffers and metadata, held for a scope.
-using kelo::BufferGuard;
-using kelo::MetaGuard;
 
 // The process-wide pointer to the maker's camera provider service: looked up
 // (non-waiting, instance "default") when it is null. `detailed` enables the
