@@ -92,7 +92,7 @@ struct Host {
         StereoSettingProvider::__logicalDeviceID = kDevice;
         kelostandin::reset();
         kelostandin::setRecording(false);
-        kelostandin::setShotPixelWork(false);
+        kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2);
         NSCam::Utils::ULog::sMode = 0;
         NSCam::Utils::ULog::sDetailsLevel = 2;
         main = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));

@@ -28,7 +28,7 @@
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
 #include "keloalgo/SensorStatic.h"
-#include "keloalgo/ShotImageRecord.h"
+#include "keloalgo/ImageInfo2.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
 
 using namespace NSCam;
@@ -300,7 +300,7 @@ int ThirdPartyBokehProvider::updateParameters(void* request, void* /*callback*/)
 
 void ThirdPartyBokehProvider::logImage(const char* what, const IImageBuffer& img, size_t planes,
                                        const char* dataName) const {
-    const VImageInfo2 r = kelo::shotImageRecord(img, planes, 0);
+    const VImageInfo2 r = kelo::imageInfo2(&img, 0, planes);
     void* va0 = reinterpret_cast<void*>(img.getBufVA(0));
     if (planes == 1) {
         MY_LOGD("%s (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, %s[0]=%p", what, r.width, r.height,
@@ -322,11 +322,11 @@ int ThirdPartyBokehProvider::processFrame(void* request, void* /*callback*/) {
     VImageInfo2List& out = outputRecords();
     in.clear();
     out.clear();
-    in.push_back(kelo::shotImageRecord(*call->main, 2, kAlgoFmtNV21));
+    in.push_back(kelo::imageInfo2(call->main, kAlgoFmtNV21, 2));
     logImage("inputMainImage", *call->main, 2, "pMainInData");
-    in.push_back(kelo::shotImageRecord(*call->depth, 1, kAlgoFmtDepth));
+    in.push_back(kelo::imageInfo2(call->depth, kAlgoFmtDepth, 1));
     logImage("inputSubImage", *call->depth, 1, "pSubInData");
-    out.push_back(kelo::shotImageRecord(*call->out, 2, kAlgoFmtNV21));
+    out.push_back(kelo::imageInfo2(call->out, kAlgoFmtNV21, 2));
     logImage("ouputImage", *call->out, 2, "pOutData");
 
     if (engineerMode & kEngCalibBits) {

@@ -23,7 +23,7 @@
 #include "keloalgo/KeloLogScope.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
-#include "keloalgo/ShotImageRecord.h"
+#include "keloalgo/ImageInfo2.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
 
 using namespace NSCam;
@@ -298,7 +298,7 @@ int ThirdPartyDepthProvider::processFrame(void* request, void* /*callback*/) {
     const char* names[2] = {"inputMainImage", "inputSubImage"};
     const char* data[2] = {"pMainInData", "pSubInData"};
     for (int k = 0; k < 2; ++k) {
-        in.push_back(kelo::shotImageRecord(*imgs[k], 2, kAlgoFmtNV21));
+        in.push_back(kelo::imageInfo2(imgs[k], kAlgoFmtNV21, 2));
         const VImageInfo2& r = in.back();
         MY_LOGD("%s (%d x %d), stride[0]=%d, scanline[0]=%d, stride[1]=%d, scanline[1]=%d, planeSize[0]=%d, "
                 "planeSize[1]=%d, fd[0]=%d, fd[1]=%d, %s[0]=%p, %s[1]=%p",
@@ -306,7 +306,7 @@ int ThirdPartyDepthProvider::processFrame(void* request, void* /*callback*/) {
                 r.planeSize[1], r.fd[0], r.fd[1], data[k], reinterpret_cast<void*>(imgs[k]->getBufVA(0)), data[k],
                 reinterpret_cast<void*>(imgs[k]->getPlaneCount() > 1 ? imgs[k]->getBufVA(1) : 0));
     }
-    out.push_back(kelo::shotImageRecord(*call->depth, 1, kAlgoFmtDepth));
+    out.push_back(kelo::imageInfo2(call->depth, kAlgoFmtDepth, 1));
     const VImageInfo2& o = out.back();
     MY_LOGD("ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, pOutData[0]=%p", o.width,
             o.height, o.stride[0], o.scanline[0], o.planeSize[0], o.fd[0],

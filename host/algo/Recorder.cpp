@@ -15,9 +15,9 @@ struct State {
     std::mutex lock;
     std::vector<Call> calls;
     std::map<Op, Script> scripts;
+    std::map<Op, int> idle;  // remaining idle calls, < 0: every call
     bool recording = true;
     bool recordBlocks = true;
-    bool shotPixelWork = true;
     int logLevel = 0;
     const KeloAlgoCallbacks* callbacks[4] = {};
 };
@@ -63,6 +63,15 @@ bool takeScripted(Op op, int* status) {
     return true;
 }
 
+bool takeIdle(Op op) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.idle.find(op);
+    if (it == s.idle.end()) return false;
+    if (it->second > 0 && --it->second == 0) s.idle.erase(it);
+    return true;
+}
+
 void record(Call&& call) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -79,12 +88,6 @@ bool recordBlocks() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     return s.recording && s.recordBlocks;
-}
-
-bool shotPixelWork() {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.shotPixelWork;
 }
 
 int currentLogLevel() {
@@ -164,8 +167,8 @@ void reset() {
     std::lock_guard<std::mutex> g(s.lock);
     s.calls.clear();
     s.scripts.clear();
+    s.idle.clear();
     s.logLevel = 0;
-    s.shotPixelWork = true;
     for (auto& c : s.callbacks) c = nullptr;
 }
 
@@ -185,6 +188,15 @@ void scriptStatus(Op op, int status, int times) {
     s.scripts[op] = Script{status, times};
 }
 
+void scriptIdle(Op op, int times) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (times == 0)
+        s.idle.erase(op);
+    else
+        s.idle[op] = times;
+}
+
 void setRecordBlocks(bool on) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -195,12 +207,6 @@ void setRecording(bool on) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.recording = on;
-}
-
-void setShotPixelWork(bool on) {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.shotPixelWork = on;
 }
 
 int logLevel() { return detail::currentLogLevel(); }

@@ -102,11 +102,6 @@ TEST_F(DualCameraStandinTest, OneInputIsAFailureForBothTypes) {
     EXPECT_EQ(ops().shot_stream_process_v2(&in, &outs, KELO_ALGO_DEPTH, nullptr, 0), STATE_FAIL);
     EXPECT_EQ(ops().shot_stream_process_v2(&in, &outs, KELO_ALGO_BOKEH, nullptr, 0), STATE_FAIL);
     EXPECT_EQ(out->plane(0)[0], 0x11);
-    // Switched off, the pixel work is skipped and the call succeeds.
-    kelostandin::setShotPixelWork(false);
-    VImageInfo2List two{shotRecord(*main), shotRecord(*main)};
-    EXPECT_EQ(ops().shot_stream_process_v2(&two, &outs, KELO_ALGO_BOKEH, nullptr, 0), STATE_OK);
-    EXPECT_EQ(out->plane(0)[0], 0x11);
 }
 
 }  // namespace
