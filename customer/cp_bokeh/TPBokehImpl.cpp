@@ -22,6 +22,7 @@
 
 #include "keloalgo/CameraAlgoParams.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
+#include "keloalgo/DualShot.h"
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloLog.h"
 #include "keloalgo/KeloLogScope.h"
@@ -54,18 +55,9 @@ struct BokehCall {
     IImageBuffer* out;
     IMetadata* app;
 };
-thread_local BokehCall* tCall = nullptr;
+typedef kelo::CallScope<BokehCall> BokehCallScope;
 
-// The record lists of the unit; touched only inside the stages, which run
-// under g_shot_process_Lock, and empty between frames.
-VImageInfo2List& inputRecords() {
-    static VImageInfo2List l;
-    return l;
-}
-VImageInfo2List& outputRecords() {
-    static VImageInfo2List l;
-    return l;
-}
+kelo::ShotRecordLists gRecords;  // only inside the stages, under g_shot_process_Lock
 
 class ThirdPartyBokehProvider : public BokehPlugin::IProvider, public ChiKeloAlgoNode {
 public:
@@ -95,10 +87,11 @@ private:
     static BokehCall* currentCall(void* request);
     void logImage(const char* what, const IImageBuffer& img, size_t planes, const char* dataName) const;
 
-    MINT8 enable = -1;
-    MINT32 needCurrentFD = 1;
-    MINT32 supportThumbnail = 0;
-    MUINT8 initPhase = 0;
+    const kelo::DualShotSwitches mSwitches;
+    const MINT8 enable;
+    const MINT32 needCurrentFD;
+    const MINT32 supportThumbnail;
+    const MUINT8 initPhase;
     MINT32 drawDepth = 0;
     // Sticky: a request without the tag keeps the last value. Written and read
     // only inside the stages.
@@ -110,13 +103,14 @@ private:
 #define FLOW_LOGD(fmt, ...)                                                                    \
     KELO_LOG_RAW(ANDROID_LOG_DEBUG, "(%d)[%s] " fmt, ::kelo::tid(), "FlowControl", ##__VA_ARGS__)
 
-ThirdPartyBokehProvider::ThirdPartyBokehProvider() {
+ThirdPartyBokehProvider::ThirdPartyBokehProvider()
+    : mSwitches(kelo::DualShotSwitches::read("bokeh")),
+      enable(mSwitches.enable),
+      needCurrentFD(mSwitches.needCurrentFD),
+      supportThumbnail(mSwitches.supportThumbnail),
+      initPhase(mSwitches.initPhase) {
     m_nodeInstanceId = NODE_INSTANCE_ID_RTB_SHOT;
     Initialize();
-    enable = static_cast<MINT8>(property_get_int32("vendor.debug.camera.tp.bokeh.enable", -1));
-    needCurrentFD = property_get_bool("vendor.debug.camera.tp.bokeh.currentfd", static_cast<int8_t>(needCurrentFD));
-    supportThumbnail = property_get_bool("vendor.debug.camera.tp.bokeh.thumbnail", 0);
-    initPhase = static_cast<MUINT8>(property_get_int32("vendor.debug.camera.tp.bokeh.initphase", 0));
     drawDepth = property_get_bool("vendor.debug.camera.tp.bokeh.draw.depth", 0);
     FLOW_LOGD("enable:%d, needCurrentFD:%d, supportThumbnail:%d, initPhase:%u, drawDepth:%d", enable, needCurrentFD,
               supportThumbnail, initPhase, drawDepth);
@@ -136,10 +130,7 @@ const ThirdPartyBokehProvider::Property& ThirdPartyBokehProvider::property() {
         Property p{};
         p.mName = "TP_BOKEH";
         p.mFeatures = NSCam::TP_FEATURE_BOKEH;
-        p.mField16 = 0;  // no thumbnail (see the constructor)
-        p.mField17 = 0;
-        p.mField18 = initPhase != 0 ? 1 : 0;
-        p.mField19 = needCurrentFD ? 2 : 1;
+        kelo::fillDualShotProperty(p, mSwitches);  // no thumbnail: see the constructor
         p.mField20 = 1;
         return p;
     }();
@@ -154,10 +145,7 @@ MERROR ThirdPartyBokehProvider::negotiate(Selection& sel) try {
     }
     mLogicDeviceId = StereoSettingProvider::__logicalDeviceID;
     MINT32 currentmode = 0, mode = 0;
-    if (MetadataPtr ctrl = sel.mIMetadataApp.getControl()) {
-        kelo::tryGetMetadata<MINT32>(ctrl.get(), KELO_CONTROL_CURRENTMODE, currentmode);
-        kelo::tryGetMetadata<MINT32>(ctrl.get(), KELO_CONTROL_ENGINEER_MODE, mode);
-    }
+    kelo::readModeControls(sel.mIMetadataApp, currentmode, mode);
     if (currentmode & kBokehModeBit)
         MY_LOGD("TP Bokeh plugin ON currentmode = %d, engineerMode=%d", currentmode, mode);
     else  // still takes part: the HAL chose the bokeh pipeline
@@ -224,9 +212,8 @@ MERROR ThirdPartyBokehProvider::run(const RequestPtr& request, const RequestCall
         return android::BAD_VALUE;
     }
     BokehCall call{request.get(), main.get(), depth.get(), out.get(), app.get()};
-    tCall = &call;
+    BokehCallScope scope(&call);
     ProcessRequest(request.get(), callback.get());
-    tCall = nullptr;
     return android::OK;
 }
 
@@ -238,7 +225,6 @@ MERROR ThirdPartyBokehProvider::process(RequestPtr request, RequestCallbackPtr c
         try {
             status = run(request, callback);
         } catch (...) {
-            tCall = nullptr;
             MY_LOGE("process failed, reqAddr:%p", static_cast<void*>(request.get()));
             status = android::BAD_VALUE;
         }
@@ -250,11 +236,9 @@ MERROR ThirdPartyBokehProvider::process(RequestPtr request, RequestCallbackPtr c
 }
 
 BokehCall* ThirdPartyBokehProvider::currentCall(void* request) {
-    if (!tCall || tCall->request != request) {
-        MY_LOGE("no images of request %p in this call", request);
-        return nullptr;
-    }
-    return tCall;
+    BokehCall* call = BokehCallScope::find(request);
+    if (!call) MY_LOGE("no images of request %p in this call", request);
+    return call;
 }
 
 int ThirdPartyBokehProvider::updateParameters(void* request, void* /*callback*/) {
@@ -318,10 +302,9 @@ int ThirdPartyBokehProvider::processFrame(void* request, void* /*callback*/) {
     auto scope = createAutoScoper(__FUNCTION__);
     BokehCall* call = currentCall(request);
     if (!call) return android::BAD_VALUE;
-    VImageInfo2List& in = inputRecords();
-    VImageInfo2List& out = outputRecords();
-    in.clear();
-    out.clear();
+    gRecords.clear();
+    VImageInfo2List& in = gRecords.in;
+    VImageInfo2List& out = gRecords.out;
     in.push_back(kelo::imageInfo2(call->main, kAlgoFmtNV21, 2));
     logImage("inputMainImage", *call->main, 2, "pMainInData");
     in.push_back(kelo::imageInfo2(call->depth, kAlgoFmtDepth, 1));
@@ -337,8 +320,7 @@ int ThirdPartyBokehProvider::processFrame(void* request, void* /*callback*/) {
         copyImage(call->main, call->out);
         MY_LOGE("%s: shot_stream_process_v2 STATE_FAIL!", __FUNCTION__);
     }
-    in.clear();
-    out.clear();
+    gRecords.clear();
     return android::OK;
 }
 

@@ -19,6 +19,7 @@
 #include "cp_depth/TPDepthLog.h"
 #include "cp_depth/TPDepthParams.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
+#include "keloalgo/DualShot.h"
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloLogScope.h"
 #include "keloalgo/KeloMetadata.h"
@@ -63,18 +64,9 @@ struct DepthCall {
     IImageBuffer* depth;
     IMetadata* app;
 };
-thread_local DepthCall* tCall = nullptr;
+typedef kelo::CallScope<DepthCall> DepthCallScope;
 
-// The record lists of the unit; touched only inside the stages, which run
-// under g_shot_process_Lock, and empty between frames.
-VImageInfo2List& inputRecords() {
-    static VImageInfo2List l;
-    return l;
-}
-VImageInfo2List& outputRecords() {
-    static VImageInfo2List l;
-    return l;
-}
+kelo::ShotRecordLists gRecords;  // only inside the stages, under g_shot_process_Lock
 
 class ThirdPartyDepthProvider : public DepthPlugin::IProvider, public ChiKeloAlgoNode {
 public:
@@ -103,10 +95,11 @@ private:
     MERROR run(const RequestPtr& request, const RequestCallbackPtr& callback);
     static DepthCall* currentCall(void* request);
 
-    MINT8 enable = -1;
-    MINT32 needCurrentFD = 1;
-    MINT32 supportThumbnail = 0;
-    MUINT8 initPhase = 0;
+    const kelo::DualShotSwitches mSwitches;
+    const MINT8 enable;
+    const MINT32 needCurrentFD;
+    const MINT32 supportThumbnail;
+    const MUINT8 initPhase;
     // Written by negotiate, read by the stages; the HAL may run both at once.
     std::atomic<MINT32> mLogicDeviceId{-1};
 };
@@ -114,13 +107,14 @@ private:
 #define FLOW_LOGD(fmt, ...)                                                                    \
     KELO_LOG_RAW(ANDROID_LOG_DEBUG, "(%d)[%s] " fmt, ::kelo::tid(), "FlowControl", ##__VA_ARGS__)
 
-ThirdPartyDepthProvider::ThirdPartyDepthProvider() {
+ThirdPartyDepthProvider::ThirdPartyDepthProvider()
+    : mSwitches(kelo::DualShotSwitches::read("depth")),
+      enable(mSwitches.enable),
+      needCurrentFD(mSwitches.needCurrentFD),
+      supportThumbnail(mSwitches.supportThumbnail),
+      initPhase(mSwitches.initPhase) {
     m_nodeInstanceId = NODE_INSTANCE_ID_RTB_SHOT_DEPTH;
     Initialize();
-    enable = static_cast<MINT8>(property_get_int32("vendor.debug.camera.tp.depth.enable", -1));
-    needCurrentFD = property_get_bool("vendor.debug.camera.tp.depth.currentfd", static_cast<int8_t>(needCurrentFD));
-    supportThumbnail = property_get_bool("vendor.debug.camera.tp.depth.thumbnail", 0);
-    initPhase = static_cast<MUINT8>(property_get_int32("vendor.debug.camera.tp.depth.initphase", 0));
     FLOW_LOGD("enable:%d, needCurrentFD:%d, supportThumbnail:%d, initPhase:%u", enable, needCurrentFD,
               supportThumbnail, initPhase);
     // A depth capture has no picture to make a thumbnail of: none is
@@ -138,10 +132,7 @@ const ThirdPartyDepthProvider::Property& ThirdPartyDepthProvider::property() {
         Property p{};
         p.mName = "TP_DEPTH";
         p.mFeatures = NSCam::TP_FEATURE_DEPTH;
-        p.mField16 = 0;  // no thumbnail (see the constructor)
-        p.mField17 = 0;
-        p.mField18 = initPhase != 0 ? 1 : 0;
-        p.mField19 = needCurrentFD ? 2 : 1;
+        kelo::fillDualShotProperty(p, mSwitches);  // no thumbnail: see the constructor
         p.mField20 = 0;
         p.mField21 = 1;
         return p;
@@ -157,10 +148,7 @@ MERROR ThirdPartyDepthProvider::negotiate(Selection& sel) try {
     }
     mLogicDeviceId = StereoSettingProvider::__logicalDeviceID;
     MINT32 currentmode = 0, engineerMode = 0;
-    if (MetadataPtr ctrl = sel.mIMetadataApp.getControl()) {
-        kelo::tryGetMetadata<MINT32>(ctrl.get(), KELO_CONTROL_CURRENTMODE, currentmode);
-        kelo::tryGetMetadata<MINT32>(ctrl.get(), KELO_CONTROL_ENGINEER_MODE, engineerMode);
-    }
+    kelo::readModeControls(sel.mIMetadataApp, currentmode, engineerMode);
     if (currentmode & kDepthModeBit)
         MY_LOGD("TP Depth plugin ON currentmode = %d, engineerMode=%d", currentmode, engineerMode);
     else  // still takes part: the HAL chose the depth pipeline
@@ -242,9 +230,8 @@ MERROR ThirdPartyDepthProvider::run(const RequestPtr& request, const RequestCall
     }
     MY_LOGD("have collected all requests");
     DepthCall call{request.get(), main.get(), second.get(), depth.get(), app.get()};
-    tCall = &call;
+    DepthCallScope scope(&call);
     ProcessRequest(request.get(), callback.get());
-    tCall = nullptr;
     return android::OK;
 }
 
@@ -256,7 +243,6 @@ MERROR ThirdPartyDepthProvider::process(RequestPtr request, RequestCallbackPtr c
         try {
             status = run(request, callback);
         } catch (...) {
-            tCall = nullptr;
             MY_LOGE("process failed, reqAddr:%p", static_cast<void*>(request.get()));
             status = android::BAD_VALUE;
         }
@@ -268,11 +254,9 @@ MERROR ThirdPartyDepthProvider::process(RequestPtr request, RequestCallbackPtr c
 }
 
 DepthCall* ThirdPartyDepthProvider::currentCall(void* request) {
-    if (!tCall || tCall->request != request) {
-        MY_LOGE("no images of request %p in this call", request);
-        return nullptr;
-    }
-    return tCall;
+    DepthCall* call = DepthCallScope::find(request);
+    if (!call) MY_LOGE("no images of request %p in this call", request);
+    return call;
 }
 
 int ThirdPartyDepthProvider::updateParameters(void* request, void* /*callback*/) {
@@ -290,10 +274,9 @@ int ThirdPartyDepthProvider::processFrame(void* request, void* /*callback*/) {
     auto scope = createAutoScoper(__FUNCTION__);
     DepthCall* call = currentCall(request);
     if (!call) return android::BAD_VALUE;
-    VImageInfo2List& in = inputRecords();
-    VImageInfo2List& out = outputRecords();
-    in.clear();
-    out.clear();
+    gRecords.clear();
+    VImageInfo2List& in = gRecords.in;
+    VImageInfo2List& out = gRecords.out;
     const IImageBuffer* imgs[2] = {call->main, call->second};
     const char* names[2] = {"inputMainImage", "inputSubImage"};
     const char* data[2] = {"pMainInData", "pSubInData"};
@@ -315,8 +298,7 @@ int ThirdPartyDepthProvider::processFrame(void* request, void* /*callback*/) {
     if (keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(&in, &out, KELO_ALGO_DEPTH, nullptr,
                                                                            pipelineCameraId) == STATE_FAIL)
         MY_LOGE("%s: shot_stream_process_v2 STATE_FAIL!", __FUNCTION__);
-    in.clear();
-    out.clear();
+    gRecords.clear();
     return android::OK;
 }
 

@@ -7,7 +7,6 @@
 #include <camhal_testing/ProviderDriver.h>
 
 #include <memory>
-#include <optional>
 
 #include "support/DualCamera.h"
 #include "support/Ledger.h"
@@ -61,48 +60,13 @@ inline BokehFrame bokehFrame(const IMetadata& app, uint8_t mainFill = 0x40) {
     return f;
 }
 
-class BokehTest : public ::testing::Test {
+class BokehTest : public support::DualShotTest<Bokeh> {
 protected:
-    void SetUp() override {
-        support::resetDualCameraHost();
-        misuseBefore = camhal::metadataMisuseCount();
-    }
-    void TearDown() override {
-        drv.reset();
-        EXPECT_EQ(camhal::metadataMisuseCount(), misuseBefore) << "no metadata read past its items";
-        support::clearDualCameraHost();
-    }
-
-    // Built on first use, after the test has set its properties.
-    camhal::ProviderDriver<Bokeh>& bokeh() {
-        if (!drv) {
-            drv.emplace(camhal::ProviderDriver<Bokeh>::fromRegistry("TP_BOKEH"));
-            EXPECT_TRUE(*drv) << "TP_BOKEH is registered";
-        }
-        return *drv;
-    }
-
-    Bokeh::Selection negotiated(const IMetadata* ctrl, MERROR expect = 0) {
-        Bokeh::Selection sel;
-        if (ctrl) sel.mIMetadataApp.setControl(std::make_shared<IMetadata>(*ctrl));
-        EXPECT_EQ(bokeh().negotiate(sel), expect);
-        return sel;
-    }
-
-    // Negotiates with the request's controls and processes it; the status
-    // the request was completed with (only completion counts).
-    MERROR capture(BokehFrame& f, const IMetadata* ctrl = nullptr) {
-        IMetadata c = ctrl ? *ctrl : bokehApp();
-        negotiated(&c);
-        size_t before = bokeh().callback()->completed().size();
-        EXPECT_EQ(bokeh().process(f.req), 0);
-        auto done = bokeh().callback()->completed();
-        EXPECT_EQ(done.size(), before + 1);
-        return done.size() > before ? done.back().second : 1;
-    }
-
-    std::optional<camhal::ProviderDriver<Bokeh>> drv;
-    unsigned long misuseBefore = 0;
+    BokehTest() : DualShotTest("TP_BOKEH") {}
+    camhal::ProviderDriver<Bokeh>& bokeh() { return provider(); }
+    // Negotiates with the request's controls (a bokeh capture without) and
+    // processes it; the status the request was completed with.
+    MERROR capture(BokehFrame& f, const IMetadata* ctrl = nullptr) { return captureWith(f.req, ctrl ? *ctrl : bokehApp()); }
 };
 
 }  // namespace bokehtest

@@ -7,7 +7,6 @@
 #include <camhal_testing/ProviderDriver.h>
 
 #include <memory>
-#include <optional>
 
 #include "support/DualCamera.h"
 #include "support/Ledger.h"
@@ -62,52 +61,17 @@ inline DepthFrame depthFrame(const IMetadata& app, const IMetadata* dyn = nullpt
     return f;
 }
 
-class DepthTest : public ::testing::Test {
+class DepthTest : public support::DualShotTest<Depth> {
 protected:
-    void SetUp() override {
-        support::resetDualCameraHost();
-        misuseBefore = camhal::metadataMisuseCount();
-    }
-    void TearDown() override {
-        drv.reset();
-        EXPECT_EQ(camhal::metadataMisuseCount(), misuseBefore) << "no metadata read past its items";
-        support::clearDualCameraHost();
-    }
-
-    camhal::ProviderDriver<Depth>& depth() {
-        if (!drv) {
-            drv.emplace(camhal::ProviderDriver<Depth>::fromRegistry("TP_DEPTH"));
-            EXPECT_TRUE(*drv) << "TP_DEPTH is registered";
-        }
-        return *drv;
-    }
-
-    Depth::Selection negotiated(const IMetadata* ctrl, MERROR expect = 0) {
-        Depth::Selection sel;
-        if (ctrl) sel.mIMetadataApp.setControl(std::make_shared<IMetadata>(*ctrl));
-        EXPECT_EQ(depth().negotiate(sel), expect);
-        return sel;
-    }
-
-    // Negotiates and processes; the status the request was completed with.
-    MERROR capture(DepthFrame& f) {
-        IMetadata c = depthApp();
-        negotiated(&c);
-        size_t before = depth().callback()->completed().size();
-        EXPECT_EQ(depth().process(f.req), 0);
-        auto done = depth().callback()->completed();
-        EXPECT_EQ(done.size(), before + 1);
-        return done.size() > before ? done.back().second : 1;
-    }
+    DepthTest() : DualShotTest("TP_DEPTH") {}
+    camhal::ProviderDriver<Depth>& depth() { return provider(); }
+    MERROR capture(DepthFrame& f) { return captureWith(f.req, depthApp()); }
 
     // The library's block as the algorithm saw it in the last depth call.
     std::shared_ptr<const CameraAlgoParams> lastBlock() {
         auto calls = kelostandin::calls(Op::ShotStreamProcessV2);
         return calls.empty() ? nullptr : calls.back().params;
     }
-
-    std::optional<camhal::ProviderDriver<Depth>> drv;
-    unsigned long misuseBefore = 0;
 };
 
 }  // namespace depthtest

@@ -9,12 +9,15 @@
 #include <camhal_testing/Host.h>
 #include <camhal_testing/ImageBuffers.h>
 #include <camhal_testing/MetaBuilder.h>
+#include <camhal_testing/ProviderDriver.h>
 #include <camhal_testing/Services.h>
 #include <gtest/gtest.h>
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "keloalgo/ChiKeloAlgoNode.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
@@ -72,6 +75,59 @@ inline bool samePixels(camhal::HostImageBuffer& a, camhal::HostImageBuffer& b) {
             return false;
     return true;
 }
+
+// A dual-camera provider of kind `Kind`, built from the registry on first use
+// (after the test has set its properties) on the host above.
+template <class Kind>
+class DualShotTest : public ::testing::Test {
+protected:
+    typedef camhal::ProviderDriver<Kind> Driver;
+    typedef typename NSCam::NSPipelinePlugin::PipelinePlugin<Kind>::Selection Selection;
+    typedef typename Driver::RequestPtr RequestPtr;
+
+    explicit DualShotTest(const char* name) : mName(name) {}
+    void SetUp() override {
+        resetDualCameraHost();
+        misuseBefore = camhal::metadataMisuseCount();
+    }
+    void TearDown() override {
+        drv.reset();
+        EXPECT_EQ(camhal::metadataMisuseCount(), misuseBefore) << "no metadata read past its items";
+        clearDualCameraHost();
+    }
+
+    Driver& provider() {
+        if (!drv) {
+            drv.emplace(Driver::fromRegistry(mName));
+            EXPECT_TRUE(*drv) << mName << " is registered";
+        }
+        return *drv;
+    }
+
+    Selection negotiated(const NSCam::IMetadata* ctrl, MERROR expect = 0) {
+        Selection sel;
+        if (ctrl) sel.mIMetadataApp.setControl(std::make_shared<NSCam::IMetadata>(*ctrl));
+        EXPECT_EQ(provider().negotiate(sel), expect);
+        return sel;
+    }
+
+    // Negotiates with `ctrl` and processes `req`; the status the request was
+    // completed with (only the completion counts; 1 when there was none).
+    MERROR captureWith(const RequestPtr& req, const NSCam::IMetadata& ctrl) {
+        negotiated(&ctrl);
+        size_t before = provider().callback()->completed().size();
+        EXPECT_EQ(provider().process(req), 0);
+        auto done = provider().callback()->completed();
+        EXPECT_EQ(done.size(), before + 1);
+        return done.size() > before ? done.back().second : 1;
+    }
+
+    std::optional<Driver> drv;
+    unsigned long misuseBefore = 0;
+
+private:
+    const char* mName;
+};
 
 // Runs `body` in a fresh copy of the test binary (a function-static record
 // is filled by the first instance of the process); the check passes when
