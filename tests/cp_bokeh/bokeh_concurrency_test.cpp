@@ -43,6 +43,7 @@ TEST_F(BokehTest, TwoCapturesAtOnceKeepTheirOwnImages) {
     EXPECT_EQ(done, static_cast<size_t>(4 * kRounds));
     for (auto& c : bokeh().callback()->completed()) EXPECT_EQ(c.second, 0);
     other.reset();
+    kelostandin::setRecording(true);
 }
 
 }  // namespace

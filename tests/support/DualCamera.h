@@ -48,6 +48,7 @@ inline void resetDualCameraHost() {
     camhal::clearProperties();
     camhal::clearStaticMetadata();
     kelostandin::reset();
+    kelostandin::setRecording(true);
     kelostandin::resetBlocks();
     StereoSettingProvider::clearDepthmapInfo();
     StereoSettingProvider::__logicalDeviceID = kDualBack;
