@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "DepthBokeh.h"
 #include "ImageOps.h"
 #include "SatPreview.h"
 #include "StandinState.h"
@@ -32,10 +33,11 @@ std::shared_ptr<const CameraAlgoParams> copyBlock(const CameraAlgoParams* p) {
     return std::shared_ptr<const CameraAlgoParams>(new CameraAlgoParams(*p));
 }
 
-// Runs `work` unless a status of 1 is scripted; returns the scripted status
-// when there is one, else the work's.
+// Runs `work` unless the call is scripted idle (0, no work) or a status of 1
+// is scripted; returns the scripted status when there is one, else the work's.
 template <class Work>
 int runScripted(Op op, Work&& work) {
+    if (detail::takeIdle(op)) return STATE_OK;
     int scripted = 0;
     bool has = takeScripted(op, &scripted);
     if (has && scripted == STATE_FAIL) return STATE_FAIL;
@@ -126,7 +128,8 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     if (in && detail::recording()) c.in2 = *in;
     if (out) c.out2 = *out;
     c.paramsAddress = params;
-    c.params = copyBlock(params);
+    // Without a block passed (depth, bokeh) the call works on the library's own.
+    c.params = copyBlock(params ? params : detail::block(index));
     c.status = runScripted(Op::ShotStreamProcessV2, [&] {
         if (!in || !out || in->empty() || out->empty() || index < 0 || index > 3) {
             __android_log_print(ANDROID_LOG_ERROR, kTag,
@@ -134,9 +137,21 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
                                 algoType, index);
             return STATE_FAIL;
         }
+        if (algoType == KELO_ALGO_DEPTH || algoType == KELO_ALGO_BOKEH) {
+            if (in->size() < 2) {
+                __android_log_print(ANDROID_LOG_ERROR, kTag, "shot_stream_process_v2: type %d needs two inputs",
+                                    algoType);
+                return STATE_FAIL;
+            }
+            return algoType == KELO_ALGO_DEPTH ? detail::depthFromViews((*in)[0], (*in)[1], out->front())
+                                               : detail::bokehByDepth((*in)[0], (*in)[1], out->front());
+        }
         int st = STATE_OK;
-        for (const VImageInfo2& o : *out)
-            if (detail::copyShot(in->front(), o) != 0) st = STATE_FAIL;
+        for (const VImageInfo2& o : *out) {
+            int r = algoType == KELO_ALGO_CAPTURE_FB ? detail::captureBeauty(in->front(), o, params)
+                                                     : detail::copyShot(in->front(), o);
+            if (r != 0) st = STATE_FAIL;
+        }
         return st;
     });
     int s = c.status;

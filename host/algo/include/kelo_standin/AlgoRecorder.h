@@ -25,6 +25,15 @@
 //   shot_stream_process_v2(in, out, type, params, i): copies the first input
 //     into every output record, plane by plane, row by row (min of the strides
 //     and of the rows). Planes that share a descriptor follow each other in it.
+//     Type 104 (depth; inputs main and second view, output a Y8 map) writes a
+//     block-matching depth map, near bright and far dark; type 105 (bokeh;
+//     inputs main image and that map, output NV21) blurs the main image by
+//     the map, the nearest subject sharp and the background blurred. Both
+//     need two inputs (else STATE_FAIL); DepthBokeh.h has the details.
+//     Type 106 (capture beauty) then smooths the output's luma: a radius-2 box
+//     blur inside each capture face rectangle of `params` (faceInfo, inclusive
+//     corners in image pixels, cut to the image), or, when the block has no
+//     faces, a [1 2 1]/4 smoothing along every row.
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
@@ -69,8 +78,8 @@ struct Call {
     std::vector<VImageInfo2> in2, out2;    // shot operation
     const CameraAlgoParams* paramsAddress = nullptr;  // block pointer passed (shot)
     // Copy of the block passed (shot), or of the library's block of the index
-    // at call time (preview_stream_process, preview_sat_process: the zoom
-    // block). Null when nothing was passed or block copies are off.
+    // at call time (shot without a block, preview_stream_process;
+    // preview_sat_process: the zoom block). Null when nothing was passed or block copies are off.
     std::shared_ptr<const CameraAlgoParams> params;
     const void* reservedArg = nullptr;     // preview_stream_process's third argument
     const KeloAlgoCallbacks* callbacksAddress = nullptr;
@@ -92,6 +101,11 @@ void resetBlocks();
 // The next `times` calls of `op` (every later call when times < 0) return
 // `status` (see the status rules above).
 void scriptStatus(Op op, int status, int times = -1);
+
+// The next `times` calls of `op` (every later call when times < 0) return 0
+// without any work, before any scripted status (benchmarks of a provider's
+// own work).
+void scriptIdle(Op op, int times = -1);
 
 // Block copies cost 324 KB each; benchmarks and long runs turn them off.
 void setRecordBlocks(bool on);
