@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ImageOps.h"
+#include "RawMerge.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
 
@@ -138,9 +139,11 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
             return STATE_FAIL;
         }
         int st = STATE_OK;
+        if (!detail::shotPixelWork()) return st;
         for (const VImageInfo2& o : *out) {
-            int r = algoType == KELO_ALGO_CAPTURE_FB ? detail::captureBeauty(in->front(), o, params)
-                                                     : detail::copyShot(in->front(), o);
+            int r = algoType == KELO_ALGO_CAPTURE_FB    ? detail::captureBeauty(in->front(), o, params)
+                    : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)
+                                                           : detail::copyShot(in->front(), o);
             if (r != 0) st = STATE_FAIL;
         }
         return st;
