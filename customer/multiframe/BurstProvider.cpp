@@ -64,7 +64,7 @@ BurstProvider::~BurstProvider() {
 }
 
 int32_t BurstProvider::readSwitch(const char* name, int32_t def) const {
-    char key[PROPERTY_KEY_MAX];
+    char key[128];  // names are longer than the historical 32-byte limit
     std::snprintf(key, sizeof(key), "%s%s", mTraits.propertyPrefix, name);
     return property_get_int32(key, def);
 }
