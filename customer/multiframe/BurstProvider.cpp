@@ -45,6 +45,8 @@ BurstProvider::BurstProvider(const BurstTraits& traits) : mTraits(traits) {
     m_nodeInstanceId = traits.nodeId;
     mRequests.reserve(kReserve);
     mHeld.reserve(kReserve);
+    mSpareRequests.reserve(kReserve);
+    mSpareHeld.reserve(kReserve);
     mInputImages.reserve(kReserve);
     mInputFrames.reserve(kReserve);
     mOutputImages.reserve(4);
@@ -195,12 +197,13 @@ void BurstProvider::resetBurst() {
 void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status) {
     RequestCallbackPtr use = cb ? cb : mCallback;
     // The lists are taken first: a callback that re-enters abort finds no burst.
+    // The collections take the spare storage, so a burst allocates nothing.
     std::vector<RequestPtr> reqs;
     std::vector<Held> held;
     reqs.swap(mRequests);
     held.swap(mHeld);
-    mRequests.reserve(kReserve);
-    mHeld.reserve(kReserve);
+    mRequests.swap(mSpareRequests);
+    mHeld.swap(mSpareHeld);
     resetBurst();
     if (!use && !reqs.empty())
         MY_LOGE("%s no callback: %zu requests of the burst cannot be reported", mTraits.text, reqs.size());
@@ -215,6 +218,10 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
         else
             use->onCompleted(r, status);
     }
+    reqs.clear();
+    held.clear();
+    if (mSpareRequests.capacity() == 0) mSpareRequests.swap(reqs);
+    if (mSpareHeld.capacity() == 0) mSpareHeld.swap(held);
 }
 
 void BurstProvider::abort(std::vector<RequestPtr>& requests) {

@@ -186,6 +186,8 @@ private:
     void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
 
     std::vector<Held> mHeld;             // per entry of mRequests
+    std::vector<RequestPtr> mSpareRequests;  // storage the next burst's lists take
+    std::vector<Held> mSpareHeld;
     std::vector<int> mInputFrames;       // frame index of each entry of mInputImages
     VImageInfo2List mBatch;              // reused for each algorithm pass
     std::bitset<256> mFramesRun;         // frames that reached an algorithm pass
