@@ -6,7 +6,7 @@
 //
 // Control sets file (--controls): {"sets": [{"name": "...", "app": {...},
 // "fail": false}, ...]} with tag names as keys; a set without "app" has no app
-// metadata. It replaces the built-in sets.
+// metadata. It replaces the built-in sets (example: host/sim/data/capture_controls.json).
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/Handles.h>
 #include <camhal_testing/ImageBuffers.h>
