@@ -1,7 +1,7 @@
 #pragma once
 // The super-resolution zoom provider from the registry on a host with a back
 // tele sensor (id 3) and a front sensor (id 1), the algorithm stand-in reset,
-// and builders for the frames of a burst.
+// and builders for the frames of a burst. Every test runs under the ledger.
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/Handles.h>
 #include <camhal_testing/Host.h>
@@ -20,6 +20,7 @@
 
 #include "cp_supersensor_zoom/SuperSrZoom.h"
 #include "keloalgo/KeloMetadata.h"
+#include "support/Ledger.h"
 
 namespace srztest {
 
