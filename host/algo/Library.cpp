@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ExposureFusion.h"
 #include "ImageOps.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
@@ -137,8 +138,11 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
             return STATE_FAIL;
         }
         int st = STATE_OK;
-        for (const VImageInfo2& o : *out)
-            if (detail::copyShot(in->front(), o) != 0) st = STATE_FAIL;
+        for (const VImageInfo2& o : *out) {
+            int r = algoType == KELO_ALGO_MULTIFRAME_YUV ? detail::fuseExposures(*in, o)
+                                                         : detail::copyShot(in->front(), o);
+            if (r != 0) st = STATE_FAIL;
+        }
         return st;
     });
     int s = c.status;

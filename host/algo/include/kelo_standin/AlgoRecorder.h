@@ -23,6 +23,9 @@
 //   shot_stream_process_v2(in, out, type, params, i): copies the first input
 //     into every output record, plane by plane, row by row (min of the strides
 //     and of the rows). Planes that share a descriptor follow each other in it.
+//     Type 103 (KELO_ALGO_MULTIFRAME_YUV) instead fuses all the inputs into
+//     every output record: exposure-weighted luma, chroma of the middle frame;
+//     equal exposures give their exact average (ExposureFusion.h).
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
