@@ -14,6 +14,11 @@ foreach(section "Registered providers" "Scenario policy" "Multi-camera zoom" "Pr
     message(FATAL_ERROR "index.html has no section '${section}'")
   endif()
 endforeach()
+# camsim srzoom
+string(FIND "${html}" "<h2>Super-resolution zoom" pos)
+if(pos EQUAL -1)
+  message(FATAL_ERROR "index.html has no section 'Super-resolution zoom'")
+endif()
 string(REGEX MATCHALL "src=\"[^\"]+\"" images "${html}")
 list(LENGTH images n)
 if(n LESS 3)
