@@ -62,6 +62,7 @@ SuperSensorZoom::SuperSensorZoom() : mParams(CameraAlgoParams::create()) {
     // A burst never grows the collections past their first use.
     mRequests.reserve(kBurstFrames);
     mHeld.reserve(kBurstFrames);
+    mFinished.reserve(kBurstFrames);
     mInputImages.reserve(kBurstFrames);
     mOutputImages.reserve(1);
 }
@@ -191,6 +192,8 @@ void SuperSensorZoom::completeBurst(const RequestCallbackPtr& callback) {
         releaseHeld(mHeld[i], *r, true);
         if (cb) cb->onCompleted(r, mBurstStatus);
     }
+    mFinished.clear();
+    for (const RequestPtr& r : mRequests) mFinished.push_back(r);
     resetBurst();
     MY_LOGE("SuperZoom process all time %ld ms", static_cast<long>(getCurTime() - mStartTime));
 }
@@ -237,6 +240,12 @@ void SuperSensorZoom::dropBurst(const char* why) {
     resetBurst();
 }
 
+bool SuperSensorZoom::finished(const RequestPtr& r) const {
+    for (const auto& w : mFinished)
+        if (w.lock() == r) return true;
+    return false;
+}
+
 void SuperSensorZoom::abort(std::vector<RequestPtr>& requests) {
     kelo::MutexLock lock(zoomprocesslock);
     try {
@@ -247,7 +256,7 @@ void SuperSensorZoom::abort(std::vector<RequestPtr>& requests) {
             if (it == mRequests.end()) {
                 MY_LOGW("Desire abort request[%d] is not found", r ? r->mRequestIndex : -1);
                 // A frame of the burst under way that will never come.
-                if (r && !mRequests.empty() && r->mRequestIndex >= mRequests.size()) broken = true;
+                if (r && !mRequests.empty() && r->mRequestIndex >= mRequests.size() && !finished(r)) broken = true;
                 continue;
             }
             const size_t i = static_cast<size_t>(it - mRequests.begin());

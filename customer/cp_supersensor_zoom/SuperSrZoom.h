@@ -71,6 +71,7 @@ private:
     // Releases, reports aborted and forgets whatever an unfinished burst holds.
     void dropBurst(const char* why);
     void resetBurst();
+    bool finished(const RequestPtr& r) const;
     struct Held;
     void releaseHeld(Held& held, const Request& r, bool log);
     void dumpInput(const Request& r, const NSCam::IImageBuffer& img);
@@ -85,6 +86,9 @@ private:
         bool output = false;
     };
     std::vector<Held> mHeld;  // parallel to mRequests
+    // The requests of the last burst that completed, so that a late abort of
+    // one of them is told apart from a frame of the burst under way.
+    std::vector<std::weak_ptr<Request>> mFinished;
     Held mFrame;              // the frame in the node stages
     // Status the burst's requests complete with (0, or a failure of the last
     // frame's work).

@@ -177,6 +177,23 @@ INSTANTIATE_TEST_SUITE_P(
                       AbortCase{"after", -1, 2, true, 0}),             // the burst completed already
     [](const ::testing::TestParamInfo<AbortCase>& i) { return std::string(i.param.name); });
 
+// Catches: a late abort of a request the HAL already got back ending the
+// next burst, which is still complete.
+TEST_F(SrZoomTest, LateAbortOfAFinishedRequestLeavesTheNextBurst) {
+    make();
+    runFrames(0, 5);
+    auto first = frames;
+    frames.clear();
+    runFrames(0, 2);
+    drv.abort({first[4].req});
+    EXPECT_TRUE(log.contains("Desire abort request[4] is not found"));
+    EXPECT_EQ(impl().mRequests.size(), 3u);
+    runFrames(3, 5);
+    EXPECT_TRUE(aborted().empty());
+    ASSERT_EQ(completed().size(), 12u);
+    EXPECT_EQ(kelostandin::calls(Op::ShotStreamProcessV2).back().in2.size(), 6u);
+}
+
 TEST_F(SrZoomTest, AbortWithoutAnyCallbackWarnsAndStillReleases) {
     make();
     runFrames(0, 2, 6, false);
