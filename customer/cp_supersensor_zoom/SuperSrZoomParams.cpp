@@ -42,7 +42,7 @@ int SuperSensorZoom::updateParameters(void* request, void* callback) {
     }
 
     if (CameraAlgoParams* lib = keloalgointerfacefuncs::getInstance()->ops->get_algo_params(pipelineCameraId))
-        std::memcpy(mParams.get(), lib, sizeof(CameraAlgoParams));
+        std::memcpy(mParams, lib, sizeof(CameraAlgoParams));
     else
         MY_LOGE("get_algo_params(%d) gave no block; the previous one is kept", pipelineCameraId);
 

@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -63,7 +64,9 @@ BurstProvider::~BurstProvider() {
 }
 
 int32_t BurstProvider::readSwitch(const char* name, int32_t def) const {
-    char key[PROPERTY_KEY_MAX];
+    // Property names are no longer held to PROPERTY_KEY_MAX (32): the zoom
+    // provider's "vendor.debug.camera.superzoom.enable" has 36 characters.
+    char key[128];
     std::snprintf(key, sizeof(key), "%s%s", mTraits.propertyPrefix, name);
     return property_get_int32(key, def);
 }
@@ -151,7 +154,7 @@ MERROR BurstProvider::process(RequestPtr request, RequestCallbackPtr callback) {
             else
                 complete = false;
         }
-        MERROR status = android::OK;
+        MERROR status = mBurstStatus;
         if (!complete) {
             MY_LOGE("%s burst incomplete: %d of %d frames reached the algorithm; the output gets the first input",
                     mTraits.text, ran, n);
@@ -189,6 +192,7 @@ void BurstProvider::resetBurst() {
     mFramesRun.reset();
     mFirstInput = nullptr;
     m_pOImgBuffer = nullptr;
+    mBurstStatus = android::OK;
 }
 
 void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status) {
@@ -266,51 +270,66 @@ VImageInfo2 BurstProvider::makeRecord(const NSCam::IImageBuffer* img, int format
     return r;
 }
 
+NSCam::IImageBuffer* BurstProvider::collectInput(const Request& r) {
+    if (!r.mIBufferFull) return nullptr;
+    NSCam::IImageBuffer* in = r.mIBufferFull->acquire(kUsage);
+    if (!in) {
+        MY_LOGE("%s [IN] index: %d acquire failed, the frame has no input", mTraits.text, r.mRequestIndex);
+        return nullptr;
+    }
+    mCurrent.input = true;
+    if (r.mRequestIndex == 0) mFirstInput = in;
+    mInputImages.push_back(makeRecord(in, inputRecordFormat()));
+    mInputFrames.push_back(r.mRequestIndex);
+    return in;
+}
+
+NSCam::IImageBuffer* BurstProvider::collectOutput(const Request& r) {
+    if (!r.mOBufferFull) return nullptr;
+    NSCam::IImageBuffer* out = r.mOBufferFull->acquire(kUsage);
+    if (!out) {
+        MY_LOGE("%s [OUT] index: %d acquire failed, the frame has no output", mTraits.text, r.mRequestIndex);
+        return nullptr;
+    }
+    mCurrent.output = true;
+    m_pOImgBuffer = out;
+    mOutputImages.push_back(makeRecord(out, outputRecordFormat()));
+    return out;
+}
+
+void BurstProvider::markFramesRun(int first, int last) {
+    for (int f = std::max(first, 0); f <= last && f < static_cast<int>(mFramesRun.size()); ++f)
+        mFramesRun.set(static_cast<size_t>(f));
+}
+
 int BurstProvider::processFrame(void* request, void* callback) {
     auto* req = static_cast<Request*>(request);
     if (!req) return android::BAD_VALUE;
     const int i = req->mRequestIndex, n = req->mRequestCount;
     MY_LOGD("%s processFrame request(%d/%d), pRequest %p, pCallback=%p", mTraits.text, i + 1, n, request, callback);
-    if (req->mIBufferFull) {
-        NSCam::IImageBuffer* in = req->mIBufferFull->acquire(kUsage);
-        if (!in) {
-            MY_LOGE("%s [IN] index: %d acquire failed, the frame has no input", mTraits.text, i);
-        } else {
-            mCurrent.input = true;
-            const NSCam::MSize sz = in->getImgSize();
-            MY_LOGD("[IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", i,
-                    reinterpret_cast<void*>(in->getBufVA(0)), sz.w, sz.h, in->getImgFormat(), in->getPlaneCount(),
-                    in->getFD(0));
-            if (i == 0) mFirstInput = in;
-            VImageInfo2 rec = makeRecord(in, inputRecordFormat());
-            mInputImages.push_back(rec);
-            mInputFrames.push_back(i);
-            MY_LOGD("%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-                    "pInData[0]=%p",
-                    __FUNCTION__, mTraits.text, i, rec.width, rec.height, rec.stride[0], rec.scanline[0],
-                    rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(in->getBufVA(0)));
-            if (m_dump) dumpInput(*req, in);
-        }
+    if (NSCam::IImageBuffer* in = collectInput(*req)) {
+        const NSCam::MSize sz = in->getImgSize();
+        MY_LOGD("[IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", i,
+                reinterpret_cast<void*>(in->getBufVA(0)), sz.w, sz.h, in->getImgFormat(), in->getPlaneCount(),
+                in->getFD(0));
+        const VImageInfo2& rec = mInputImages.back();
+        MY_LOGD("%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
+                "pInData[0]=%p",
+                __FUNCTION__, mTraits.text, i, rec.width, rec.height, rec.stride[0], rec.scanline[0],
+                rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(in->getBufVA(0)));
+        if (m_dump) dumpInput(*req, in);
     }
-    if (req->mOBufferFull) {
-        NSCam::IImageBuffer* out = req->mOBufferFull->acquire(kUsage);
-        if (!out) {
-            MY_LOGE("%s [OUT] index: %d acquire failed, the frame has no output", mTraits.text, i);
-        } else {
-            mCurrent.output = true;
-            const NSCam::MSize sz = out->getImgSize();
-            MY_LOGD("[OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
-                    reinterpret_cast<void*>(out->getBufVA(0)), sz.w, sz.h, out->getImgFormat(), out->getPlaneCount(),
-                    out->getFD(0));
-            m_pOImgBuffer = out;
-            VImageInfo2 rec = makeRecord(out, outputRecordFormat());
-            mOutputImages.push_back(rec);
-            MY_LOGD("%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-                    "pOutData[0]=%p",
-                    __FUNCTION__, mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0],
-                    rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(out->getBufVA(0)));
-            if (m_dump) prepareOutputDump(*req, out);
-        }
+    if (NSCam::IImageBuffer* out = collectOutput(*req)) {
+        const NSCam::MSize sz = out->getImgSize();
+        MY_LOGD("[OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
+                reinterpret_cast<void*>(out->getBufVA(0)), sz.w, sz.h, out->getImgFormat(), out->getPlaneCount(),
+                out->getFD(0));
+        const VImageInfo2& rec = mOutputImages.back();
+        MY_LOGD("%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
+                "pOutData[0]=%p",
+                __FUNCTION__, mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0], rec.planeSize[0],
+                rec.fd[0], reinterpret_cast<void*>(out->getBufVA(0)));
+        if (m_dump) prepareOutputDump(*req, out);
     }
     const BatchRange b = batchAt(i, n);
     if (b.first >= 0) {
@@ -374,7 +393,7 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
     MY_LOGD("%s shot_stream_process_v2 begin frame(%d/%d)", mTraits.text, i + 1, n);
     const int r = keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(
         &mBatch, &mOutputImages, mTraits.algoType, mParams, pipelineCameraId);
-    for (int f = firstIdx; f <= lastIdx; ++f) mFramesRun.set(static_cast<size_t>(f));
+    markFramesRun(firstIdx, lastIdx);
     if (r == STATE_FAIL) {
         if (mFirstInput && m_pOImgBuffer) copyImage(mFirstInput, m_pOImgBuffer);
         MY_LOGE("%s shot_stream_process_v2 STATE_FAIL! frame(%d/%d)", mTraits.text, i + 1, n);
@@ -387,18 +406,26 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
 
 namespace {
 // The feature's dump folder; false (after its line) when it cannot be had.
-bool makeDumpDir(char* dir, size_t n, const char* name) {
+bool makeDumpDir(char* dir, size_t n, const char* name, mode_t mode) {
     std::snprintf(dir, n, "%s%s", kDumpRoot, name);
-    if (::mkdir(kDumpRoot, 0777) != 0 && errno != EEXIST) return false;
-    return ::mkdir(dir, 0777) == 0 || errno == EEXIST;
+    if (::mkdir(kDumpRoot, mode) != 0 && errno != EEXIST) return false;
+    return ::mkdir(dir, mode) == 0 || errno == EEXIST;
 }
 }  // namespace
 
+void BurstProvider::dumpPrefix(const Request& r, bool input, const char* dir, char* out, size_t n) const {
+    if (input)
+        std::snprintf(out, n, "%s/%ld_%s_sensor(%d)_ev(%f)", dir, static_cast<long>(getCurTime()), mTraits.dumpName,
+                      r.mSensorId, static_cast<double>(frameEV(r.mRequestIndex)));
+    else
+        std::snprintf(out, n, "%s/%ld_%s_sensor(%d)", dir, static_cast<long>(getCurTime()), mTraits.dumpName,
+                      r.mSensorId);
+}
+
 void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
     char dir[256], prefix[512], path[512];
-    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName)) MY_LOGI("mkdir ");
-    std::snprintf(prefix, sizeof(prefix), "%s/%ld_%s_sensor(%d)_ev(%f)", dir, static_cast<long>(getCurTime()),
-                  mTraits.dumpName, r.mSensorId, static_cast<double>(frameEV(r.mRequestIndex)));
+    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName, dumpDirMode())) MY_LOGI("mkdir ");
+    dumpPrefix(r, true, dir, prefix, sizeof(prefix));
     const NSCam::MSize sz = img->getImgSize();
     std::snprintf(path, sizeof(path), "%.400s_Input_%d_%dx%d%s", prefix, r.mRequestIndex, sz.w, sz.h,
                   mTraits.dumpSuffix);
@@ -408,9 +435,8 @@ void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
 
 void BurstProvider::prepareOutputDump(const Request& r, NSCam::IImageBuffer* img) {
     char dir[256], prefix[512], path[512];
-    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName)) MY_LOGI("mkdir ");
-    std::snprintf(prefix, sizeof(prefix), "%s/%ld_%s_sensor(%d)", dir, static_cast<long>(getCurTime()),
-                  mTraits.dumpName, r.mSensorId);
+    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName, dumpDirMode())) MY_LOGI("mkdir ");
+    dumpPrefix(r, false, dir, prefix, sizeof(prefix));
     const NSCam::MSize sz = img->getImgSize();
     std::snprintf(path, sizeof(path), "%.400s_Output_%d_%dx%d%s", prefix, r.mRequestIndex, sz.w, sz.h,
                   mTraits.dumpSuffix);

@@ -1,6 +1,12 @@
 // The burst of the super-resolution zoom provider: collection, the one
 // algorithm call, completion, abort, failure and what a burst leaves behind.
+#include <camhal_testing/DumpRoot.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <iterator>
 
 #include <fstream>
 #include <thread>
@@ -30,7 +36,7 @@ TEST_F(SrZoomTest, SixFramesOneFusionThenEveryRequestCompletesInOrder) {
     const auto& c = shots[0];
     EXPECT_EQ(c.value, 103);
     EXPECT_EQ(c.index, 0) << "back sensor: instance 0";
-    EXPECT_EQ(c.paramsAddress, impl().mParams.get()) << "the provider's own block";
+    EXPECT_EQ(c.paramsAddress, impl().params()) << "the provider's own block";
     ASSERT_EQ(c.in2.size(), 6u);
     ASSERT_EQ(c.out2.size(), 1u);
     for (size_t i = 0; i < 6; ++i) {
@@ -66,11 +72,10 @@ TEST_F(SrZoomTest, SixFramesOneFusionThenEveryRequestCompletesInOrder) {
         EXPECT_EQ(f.inHandle->lastUsage(), 0x60003);
     }
     EXPECT_EQ(frames[0].outHandle->outstanding(), 0);
-    EXPECT_TRUE(impl().mRequests.empty());
-    EXPECT_TRUE(impl().mInputImages.empty());
-    EXPECT_TRUE(impl().mOutputImages.empty());
-    EXPECT_EQ(impl().mFirstInput, nullptr) << "no pointer into released buffers";
-    EXPECT_EQ(impl().mOutput, nullptr);
+    EXPECT_EQ(impl().collectedCount(), 0u);
+    EXPECT_TRUE(impl().inputImages().empty());
+        EXPECT_EQ(impl().firstInput(), nullptr) << "no pointer into released buffers";
+    EXPECT_EQ(impl().output(), nullptr);
     EXPECT_EQ(log.count("Call onCompleted"), 6u);
     EXPECT_EQ(log.count("mIBufferFull release"), 6u);
     EXPECT_EQ(log.count("mOBufferFull release"), 1u);
@@ -104,19 +109,20 @@ TEST_F(SrZoomTest, NoCallbackEverReleasesAndSaysSo) {
     make();
     runFrames(0, 5, 6, false);
     EXPECT_TRUE(completed().empty());
-    EXPECT_TRUE(log.contains("SuperZoom no callback to complete 6 request(s)"));
+    EXPECT_TRUE(log.contains("SuperZoom no callback: 6 requests of the burst cannot be reported"));
     for (const Frame& f : frames) EXPECT_EQ(f.inHandle->outstanding(), 0);
 }
 
 // Catches: aborting leaving buffers held or records that reach the next
 // burst's algorithm call, a request reported twice, a callback called
-// through null.
+// through null; an abort of requests the burst never collected ending it.
 struct AbortCase {
     const char* name;
-    int collectedBefore;  // frames processed before abort (-1: a whole burst)
-    int abortIndex;       // index of the frame aborted
-    bool abortCollected;  // the aborted request is one already collected
-    size_t reportedAborted;
+    int collectedBefore;    // frames processed before abort (-1: a whole burst)
+    int abortIndex;         // index of the frame aborted
+    bool abortCollected;    // the aborted request is one already collected
+    size_t reportedAborted; // right after the abort
+    size_t stillCollected;  // right after the abort (the next frame 0 flushes them)
 };
 
 class AbortTest : public SrZoomTest, public ::testing::WithParamInterface<AbortCase> {};
@@ -129,8 +135,6 @@ TEST_P(AbortTest, NothingHeldNothingCarriedOver) {
         runFrames(0, 5);
     } else if (c.collectedBefore > 0) {
         runFrames(0, c.collectedBefore - 1);
-    } else {
-        drv.process(nullptr);  // stores the callback only
     }
     RequestPtr target;
     if (c.abortCollected) {
@@ -143,17 +147,19 @@ TEST_P(AbortTest, NothingHeldNothingCarriedOver) {
     drv.abort({target});
     EXPECT_EQ(aborted().size(), c.reportedAborted);
     EXPECT_EQ(completed().size(), completedBefore) << "abort completes nothing";
-    const bool stillCollected = c.abortCollected && c.collectedBefore > 0;
-    if (stillCollected) {
+    const bool found = c.abortCollected && c.collectedBefore > 0;
+    if (found) {
         ASSERT_FALSE(aborted().empty());
         EXPECT_EQ(aborted().front(), target) << "the aborted request itself first";
-    }
-    EXPECT_EQ(camhal::outstandingBufferAcquires(), 0) << "abort releases what it drops";
-    EXPECT_TRUE(impl().mRequests.empty());
-    EXPECT_TRUE(impl().mInputImages.empty());
-    EXPECT_EQ(impl().mFirstInput, nullptr);
-    if (!stillCollected) {
+    } else {
         EXPECT_TRUE(log.contains("Desire abort request[" + std::to_string(c.abortIndex) + "] is not found"));
+    }
+    EXPECT_EQ(impl().collectedCount(), c.stillCollected);
+    EXPECT_EQ(camhal::outstandingBufferAcquires(), long(c.stillCollected) + (c.stillCollected ? 1 : 0))
+        << "abort releases what it drops (frame 0 holds the output too)";
+    if (c.stillCollected == 0) {
+        EXPECT_TRUE(impl().inputImages().empty());
+        EXPECT_EQ(impl().firstInput(), nullptr);
     }
 
     // The next burst sees only its own six frames.
@@ -165,16 +171,16 @@ TEST_P(AbortTest, NothingHeldNothingCarriedOver) {
     ASSERT_EQ(shots.back().in2.size(), 6u);
     for (size_t i = 0; i < 6; ++i) EXPECT_EQ(shots.back().in2[i].fd[0], frames[i].in->getFD(0));
     EXPECT_EQ(completed().size(), completedBefore + 6);
-    EXPECT_EQ(aborted().size(), c.reportedAborted) << "nothing of the old burst is reported again";
+    EXPECT_EQ(aborted().size(), c.reportedAborted + c.stillCollected) << "each old request reported once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, AbortTest,
-    ::testing::Values(AbortCase{"before", 0, 0, false, 0},             // nothing collected yet
-                      AbortCase{"collected", 3, 1, true, 3},           // frame 1 of 0..2: all three go
-                      AbortCase{"lastCollected", 5, 4, true, 5},       //
-                      AbortCase{"notYetCollected", 3, 4, false, 3},    // frame 4 will never come
-                      AbortCase{"after", -1, 2, true, 0}),             // the burst completed already
+    ::testing::Values(AbortCase{"before", 0, 0, false, 0, 0},           // nothing collected yet
+                      AbortCase{"collected", 3, 1, true, 3, 0},         // frame 1 of 0..2: all three go
+                      AbortCase{"lastCollected", 5, 4, true, 5, 0},     //
+                      AbortCase{"notYetCollected", 3, 4, false, 0, 3},  // the burst runs on
+                      AbortCase{"after", -1, 2, true, 0, 0}),           // the burst completed already
     [](const ::testing::TestParamInfo<AbortCase>& i) { return std::string(i.param.name); });
 
 // Catches: a late abort of a request the HAL already got back ending the
@@ -187,7 +193,7 @@ TEST_F(SrZoomTest, LateAbortOfAFinishedRequestLeavesTheNextBurst) {
     runFrames(0, 2);
     drv.abort({first[4].req});
     EXPECT_TRUE(log.contains("Desire abort request[4] is not found"));
-    EXPECT_EQ(impl().mRequests.size(), 3u);
+    EXPECT_EQ(impl().collectedCount(), 3u);
     runFrames(3, 5);
     EXPECT_TRUE(aborted().empty());
     ASSERT_EQ(completed().size(), 12u);
@@ -199,7 +205,7 @@ TEST_F(SrZoomTest, AbortWithoutAnyCallbackWarnsAndStillReleases) {
     runFrames(0, 2, 6, false);
     drv.abort({frames[1].req});
     EXPECT_TRUE(log.contains("callbackptr is null"));
-    EXPECT_TRUE(log.contains("SuperZoom no callback to report"));
+    EXPECT_TRUE(log.contains("SuperZoom no callback: 2 requests of the burst cannot be reported"));
     EXPECT_TRUE(aborted().empty());
     EXPECT_EQ(camhal::outstandingBufferAcquires(), 0);
 }
@@ -229,7 +235,7 @@ TEST_F(SrZoomTest, UninitMidBurstReleasesAndReports) {
     drv.uninit();
     EXPECT_EQ(aborted().size(), 3u);
     EXPECT_EQ(camhal::outstandingBufferAcquires(), 0);
-    EXPECT_TRUE(impl().mRequests.empty());
+    EXPECT_EQ(impl().collectedCount(), 0u);
 }
 
 // Catches: a failed fusion delivering an unwritten output, a failure copy
@@ -249,9 +255,10 @@ TEST_F(SrZoomTest, FailedFusionDeliversTheFirstInput) {
     for (const auto& d : completed()) EXPECT_EQ(d.second, 0) << "an image is delivered: the request succeeds";
 }
 
-TEST_F(SrZoomTest, FailedFusionWithoutFirstInputReportsFailure) {
+// A burst short of its first input does not run (its frames did not all
+// arrive); one without an output has nothing to fuse into. Both fail.
+TEST_F(SrZoomTest, BurstWithoutFirstInputFailsWithoutRunning) {
     make();
-    kelostandin::scriptStatus(Op::ShotStreamProcessV2, STATE_FAIL, 1);
     IMetadata control = zoomApp().build();
     auto sel = selection(0, &control);
     ASSERT_EQ(drv.negotiate(sel), 0);
@@ -260,26 +267,37 @@ TEST_F(SrZoomTest, FailedFusionWithoutFirstInputReportsFailure) {
         if (i == 0) frames.back().inHandle->setFailAcquire(true);
         drv.process(frames.back().req);
     }
-    EXPECT_TRUE(log.contains("SuperZoom cannot deliver the first input"));
+    EXPECT_TRUE(log.contains("SuperZoom 5 of 6 input frames collected; the algorithm does not run"));
+    EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 0u);
     ASSERT_EQ(completed().size(), 6u);
-    for (const auto& d : completed()) EXPECT_NE(d.second, 0);
-    // The output was never written.
-    EXPECT_EQ(frames[0].out->plane(0)[0], 0);
-    EXPECT_EQ(kelostandin::calls(Op::ShotStreamProcessV2).at(0).in2.size(), 5u);
+    for (const auto& d : completed()) EXPECT_EQ(d.second, -22);
+    EXPECT_EQ(frames[0].out->plane(0)[0], 0) << "nothing to copy: the output is left alone";
 }
 
-TEST_F(SrZoomTest, FailedFusionWithoutOutputReportsFailure) {
+TEST_F(SrZoomTest, BurstWithoutOutputFailsWithoutRunning) {
     make();
-    kelostandin::scriptStatus(Op::ShotStreamProcessV2, STATE_FAIL, 1);
     for (int i = 0; i < 6; ++i) {
         frames.push_back(frame(i));
         if (i == 0) frames.back().outHandle->setFailAcquire(true);
         drv.process(frames.back().req);
     }
-    EXPECT_TRUE(log.contains("SuperZoom cannot deliver the first input: output missing"));
+    EXPECT_TRUE(log.contains("SuperZoom the burst has no output image; the algorithm does not run"));
+    EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 0u);
     auto done = completed();
     ASSERT_EQ(done.size(), 6u);
-    for (const auto& d : done) EXPECT_NE(d.second, 0);
+    for (const auto& d : done) EXPECT_EQ(d.second, -22);
+}
+
+// A burst whose middle frame never reached process(): the first input is
+// delivered, and the requests say the capture failed.
+TEST_F(SrZoomTest, BurstMissingAFrameDeliversTheFirstInputAsFailure) {
+    make();
+    runFrames(0, 2);
+    runFrames(4, 5);
+    EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 0u);
+    ASSERT_EQ(completed().size(), 5u);
+    for (const auto& d : completed()) EXPECT_EQ(d.second, -22);
+    EXPECT_EQ(std::memcmp(frames[0].out->plane(0), frames[0].in->plane(0), frames[0].out->getBufSizeInBytes(0)), 0);
 }
 
 // Catches: the HAL's thread left unnamed (its traces then show an anonymous
@@ -308,6 +326,46 @@ TEST_F(SrZoomTest, EveryMetadataHandleIsReleased) {
         EXPECT_EQ(f.hal->outstanding(), 0);
         EXPECT_EQ(f.dyn->outstanding(), 0);
     }
+}
+
+}  // namespace
+}  // namespace srztest
+
+namespace srztest {
+namespace {
+
+// Catches: dumps written outside the feature folder, named without the
+// sensor or the frame, the output saved before the fusion, or a folder open
+// to every user.
+TEST_F(SrZoomTest, DumpsUnderTheMovedRootWithARestrictiveFolder) {
+    char tmpl[] = "/tmp/srzoom_dump_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    camhal::setDumpRoot(root);
+    camhal::setProperty("vendor.debug.camera.superzoom.dump", "1");
+    make();
+    runFrames(0, 5);
+    camhal::setDumpRoot("");
+    const std::string dir = root + "/superzoom";
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0007, 0u) << "no access for other users";
+    for (int i = 0; i < 6; ++i) {
+        const std::string in = dir + "/superzoom_sensor(3)_Input_" + std::to_string(i) + "_64x48.yuv";
+        EXPECT_EQ(access(in.c_str(), R_OK), 0) << in;
+        EXPECT_TRUE(log.contains("SuperZoom dump[in] /data/vendor/camera_dump/superzoom/superzoom_sensor(3)_Input_" +
+                                 std::to_string(i) + "_64x48.yuv"));
+    }
+    const std::string out = dir + "/superzoom_sensor(3)_Output_0_64x48.yuv";
+    std::ifstream f(out, std::ios::binary);
+    ASSERT_TRUE(f.good()) << out;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), size_t(64 * 48 * 3 / 2));
+    EXPECT_EQ(static_cast<uint8_t>(bytes[0]), frames[0].out->plane(0)[0]) << "saved after the fusion wrote it";
+    EXPECT_NE(frames[0].out->plane(0)[0], 0);
+    EXPECT_TRUE(log.contains("SuperZoom dump[out] /data/vendor/camera_dump/superzoom/superzoom_sensor(3)_Output_0_64x48.yuv"));
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(SrZoomTest, EveryFrameAsksForItsInputAndOnlyTheFirstForTheOutput) {
         EXPECT_EQ(add->count(), 1u) << "the additional HAL metadata carries only the instruction";
         EXPECT_FALSE(sel.mIMetadataApp.getAddtional()) << "no additional app metadata";
     }
-    EXPECT_EQ(impl().mOpenId.load(), kTele) << "the sensor of the burst comes from its first frame";
+    EXPECT_EQ(impl().openId(), kTele) << "the sensor of the burst comes from its first frame";
     EXPECT_EQ(log.count("Set MTK_KELO_DISABLE_ISP_SMOOTH to 1!"), 6u);
 }
 

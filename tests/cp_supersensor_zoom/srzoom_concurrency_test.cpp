@@ -47,7 +47,7 @@ TEST_F(SrZoomTest, AbortAndNegotiateRaceBurstsInProcess) {
     const size_t outcomes = completed().size() + aborted().size();
     EXPECT_EQ(outcomes, size_t(kBursts) * 6);
     EXPECT_EQ(camhal::outstandingBufferAcquires(), 0);
-    EXPECT_TRUE(impl().mRequests.empty());
+    EXPECT_EQ(impl().collectedCount(), 0u);
 }
 
 }  // namespace

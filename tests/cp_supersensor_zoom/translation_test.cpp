@@ -159,14 +159,14 @@ TEST_F(SrZoomTest, BlockRefreshedEveryFrameCaptureFieldsOnlyOnTheLast) {
     const size_t before = kelostandin::callCount(kelostandin::Op::GetAlgoParams);
     runFrames(0, 3);
     EXPECT_EQ(kelostandin::callCount(kelostandin::Op::GetAlgoParams), before + 4);
-    EXPECT_FLOAT_EQ(impl().mParams->zoomRatio, 7.0f) << "the library's value until the last frame";
+    EXPECT_FLOAT_EQ(impl().params()->zoomRatio, 7.0f) << "the library's value until the last frame";
     lib->jpegOrientation = 12;
     runFrames(4, 4);
-    EXPECT_EQ(impl().mParams->jpegOrientation, 12) << "refreshed on frame 5 too";
+    EXPECT_EQ(impl().params()->jpegOrientation, 12) << "refreshed on frame 5 too";
     runFrames(5, 5);
     EXPECT_EQ(kelostandin::callCount(kelostandin::Op::GetAlgoParams), before + 6);
-    EXPECT_FLOAT_EQ(impl().mParams->zoomRatio, 4.0f);
-    EXPECT_EQ(impl().mParams->jpegOrientation, 270);
+    EXPECT_FLOAT_EQ(impl().params()->zoomRatio, 4.0f);
+    EXPECT_EQ(impl().params()->jpegOrientation, 270);
 }
 
 }  // namespace
