@@ -6,6 +6,9 @@
 // carrying seeded noise. A second run scripts the algorithm to fail and shows
 // the first input delivered as the output.
 #include <NSCam/metadata/Tags.h>
+#include <camhal_testing/BurstDriver.h>
+#include <camhal_testing/DumpRoot.h>
+#include <camhal_testing/Host.h>
 #include <camhal_testing/Handles.h>
 #include <camhal_testing/ImageBuffers.h>
 #include <camhal_testing/MetaBuilder.h>
@@ -16,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,6 +52,7 @@ struct Options {
     float zoom = 4.0f;
     float noise = 8.0f;
     bool failRun = true;
+    bool dump = false;
 };
 Options gOpt;
 
@@ -174,7 +179,8 @@ struct BurstResult {
     long held = 0;
 };
 
-// One burst through the provider; writes its trace under srzoom/<name>/.
+// One burst through the provider, driven as the HAL drives it; writes its
+// trace under srzoom/<name>/.
 int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstResult& res) {
     auto drv = camhal::ProviderDriver<MultiFrame>::fromRegistry("TP_SRZOOM");
     if (!drv) {
@@ -186,79 +192,65 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
     if (fail) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, 1);
     std::mt19937 rng(gOpt.seed * 2654435761u + (fail ? 7u : 0u));
     std::uniform_real_distribution<double> shift(-0.75, 0.75);
-    const int sensor = camsim::kBackTele;
     json trace;
-    trace["sensor"] = sensor;
+    trace["sensor"] = camsim::kBackTele;
     trace["zoom"] = gOpt.zoom;
     trace["scriptedFailure"] = fail;
 
-    // Negotiation, frame by frame; each frame's additional HAL metadata goes
-    // into that frame's input HAL metadata, as the HAL merges it.
-    std::vector<IMetadata> hal;
-    int count = 1;
-    for (int i = 0; i < count; ++i) {
-        MultiFrame::Selection sel;
-        sel.mSensorId = sensor;
-        sel.mRequestIndex = static_cast<MUINT8>(i);
-        sel.mIMetadataApp.setControl(std::make_shared<IMetadata>(appFor(i)));
-        MERROR st = drv.negotiate(sel);
-        json s = {{"index", i},
-                  {"status", st},
-                  {"mRequestCount", sel.mRequestCount},
-                  {"inputRequired", bool(sel.mIBufferFull.getRequired())},
-                  {"outputRequired", bool(sel.mOBufferFull.getRequired())}};
-        IMetadata h;
-        if (auto add = sel.mIMetadataHal.getAddtional()) {
-            s["additionalHal"] = camsim::metadataToJson(*add, Container::HAL);
-            h += *add;
-        }
-        trace["negotiate"].push_back(s);
-        if (st != 0) {
-            std::fprintf(stderr, "camsim srzoom: the provider declined frame %d (%d)\n", i, st);
-            return 1;
-        }
-        if (i == 0) count = sel.mRequestCount;
-        hal.push_back(h);
+    // The provider reads its dump switch when it is built: set before.
+    if (gOpt.dump && !fail) {
+        camhal::setProperty("vendor.debug.camera.superzoom.dump", "1");
+        camhal::setDumpRoot(ctx.outPath("srzoom/dumps/"));
+        drv = camhal::ProviderDriver<MultiFrame>::fromRegistry("TP_SRZOOM");
+        camhal::setProperty("vendor.debug.camera.superzoom.dump", "0");
     }
-
-    drv.init();
-    std::vector<std::shared_ptr<camhal::HostImageBuffer>> inputs;
-    std::vector<std::shared_ptr<camhal::TestBufferHandle>> handles;
-    std::vector<MultiFramePlugin::RequestPtr> requests;
-    for (int i = 0; i < count; ++i) {
-        auto in = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
-        if (!in) return 1;
+    camhal::BurstDriver burst(drv.provider());
+    burst.sensorId = camsim::kBackTele;
+    burst.appControl = appFor(0);
+    burst.editApp = [](int i, IMetadata& app) { app = appFor(i); };
+    burst.imageSize = MSize(kW, kH);
+    std::vector<std::pair<double, double>> shifts;
+    burst.fillInput = [&](int i, camhal::HostImageBuffer& img) {
         double sx = i == 0 ? 0.0 : shift(rng), sy = i == 0 ? 0.0 : shift(rng);
-        drawFrame(*in, sx, sy, rng);
-        auto r = std::make_shared<MultiFrame::Request>();
-        r->mSensorId = sensor;
-        r->mRequestIndex = static_cast<MUINT8>(i);
-        r->mRequestCount = static_cast<MUINT8>(count);
-        r->mIBufferFull = camhal::bufferHandle(in);
-        handles.push_back(std::static_pointer_cast<camhal::TestBufferHandle>(r->mIBufferFull));
-        IMetadata app = appFor(i);
-        r->mIMetadataApp = camhal::metadataHandle(app);
-        r->mIMetadataHal = camhal::metadataHandle(hal[i]);
-        r->mIMetadataDynamic = camhal::metadataHandle();
-        if (i == 0) {
-            res.out = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
-            if (!res.out) return 1;
-            std::memset(res.out->plane(0), 0, res.out->getBufSizeInBytes(0));
-            std::memset(res.out->plane(1), 128, res.out->getBufSizeInBytes(1));
-            r->mOBufferFull = camhal::bufferHandle(res.out);
-            handles.push_back(std::static_pointer_cast<camhal::TestBufferHandle>(r->mOBufferFull));
-            r->mOMetadataApp = camhal::metadataHandle();
-            r->mOMetadataHal = camhal::metadataHandle();
-        }
-        trace["frames"].push_back({{"index", i},
-                                   {"shift", {sx, sy}},
-                                   {"app", camsim::metadataToJson(app, Container::APP)},
-                                   {"hal", camsim::metadataToJson(hal[i], Container::HAL)}});
-        inputs.push_back(in);
-        requests.push_back(r);
-        drv.process(r);
+        shifts.emplace_back(sx, sy);
+        drawFrame(img, sx, sy, rng);
+    };
+    const MERROR negotiated = burst.negotiate();
+    for (const auto& f : burst.frames()) {
+        json s = {{"index", f.sel.mRequestIndex},
+                  {"status", f.negotiated},
+                  {"mRequestCount", f.sel.mRequestCount},
+                  {"inputRequired", bool(f.sel.mIBufferFull.getRequired())},
+                  {"outputRequired", bool(f.sel.mOBufferFull.getRequired())}};
+        if (auto add = f.sel.mIMetadataHal.getAddtional())
+            s["additionalHal"] = camsim::metadataToJson(*add, Container::HAL);
+        trace["negotiate"].push_back(s);
     }
-    drv.uninit();
+    if (negotiated != 0 || burst.count() < 1) {
+        std::fprintf(stderr, "camsim srzoom: the provider declined the burst (%d)\n", negotiated);
+        return 1;
+    }
+    res.out = burst.frame(0).output ? std::static_pointer_cast<camhal::HostImageBuffer>(burst.frame(0).output->image())
+                                    : nullptr;
+    res.firstIn = burst.frame(0).input
+                      ? std::static_pointer_cast<camhal::HostImageBuffer>(burst.frame(0).input->image())
+                      : nullptr;
+    if (!res.out || !res.firstIn) {
+        std::fprintf(stderr, "camsim srzoom: frame 0 has no input or output image\n");
+        return 1;
+    }
+    std::memset(res.out->plane(0), 0, res.out->getBufSizeInBytes(0));
+    std::memset(res.out->plane(1), 128, res.out->getBufSizeInBytes(1));
+    for (int i = 0; i < burst.count(); ++i) {
+        const auto& f = burst.frame(i);
+        json fr = {{"index", i}};
+        if (size_t(i) < shifts.size()) fr["shift"] = {shifts[i].first, shifts[i].second};
+        if (f.app) fr["app"] = camsim::metadataToJson(*f.app->meta(), Container::APP);
+        if (f.hal) fr["hal"] = camsim::metadataToJson(*f.hal->meta(), Container::HAL);
+        trace["frames"].push_back(fr);
+    }
+    burst.run();
+    if (gOpt.dump && !fail) camhal::setDumpRoot("");
 
     auto shots = kelostandin::calls(kelostandin::Op::ShotStreamProcessV2);
     if (!shots.empty()) {
@@ -270,24 +262,22 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
         trace["algorithm"] = call;
         res.algoStatus = c.status;
     }
-    auto done = drv.callback()->completed();
-    res.completedInOrder = done.size() == requests.size();
+    auto done = burst.completed();
+    res.completedInOrder = done.size() == size_t(burst.count());
     for (size_t i = 0; i < done.size(); ++i) {
         res.statuses.push_back(done[i].second);
         trace["completed"].push_back({{"index", done[i].first->mRequestIndex}, {"status", done[i].second}});
-        if (i >= requests.size() || done[i].first != requests[i]) res.completedInOrder = false;
+        if (burst.indexOf(done[i].first) != int(i)) res.completedInOrder = false;
     }
-    for (const auto& h : handles) res.held += h->outstanding();
+    res.held = burst.outstandingBuffers();
     trace["buffersStillHeld"] = res.held;
 
-    res.firstIn = inputs.front();
     res.noiseIn = flatNoise(*res.firstIn);
     res.noiseOut = flatNoise(*res.out);
     res.outIsFirstInput = sameImage(*res.firstIn, *res.out);
     trace["noise"] = {{"input0", res.noiseIn}, {"output", res.noiseOut}};
     trace["outputIsFirstInput"] = res.outIsFirstInput;
     camsim::writeTextFile(ctx.outPath("srzoom/" + name + "/trace.json"), trace.dump(2) + "\n");
-    drv.reset();
     kelostandin::setRecordBlocks(false);
     return 0;
 }
@@ -358,6 +348,16 @@ int runSrZoom(camsim::SimContext& ctx) {
     html += camsim::htmlTable({"run", "algorithm status", "flat-patch noise (input 0 -> output)",
                                "output is input 0", "completion statuses", "in arrival order", "buffers still held"},
                               rows);
+    if (gOpt.dump) {
+        std::vector<std::vector<std::string>> files;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(ctx.outDir + "/srzoom/dumps/superzoom", ec))
+            files.push_back({"srzoom/dumps/superzoom/" + e.path().filename().string(),
+                             std::to_string(e.file_size(ec))});
+        std::sort(files.begin(), files.end());
+        html += "<p>Dumps of the fused run (the device's folder moved under the output folder):</p>\n" +
+                camsim::htmlTable({"file", "bytes"}, files);
+    }
     ctx.addSection("Super-resolution zoom", html);
     if (fused.held != 0 || failed.held != 0 || !fused.completedInOrder || (gOpt.failRun && !failed.outIsFirstInput)) {
         std::fprintf(stderr, "camsim srzoom: the burst did not end as it should (see the report)\n");
@@ -371,6 +371,8 @@ void setupSrZoom(CLI::App& app) {
     app.add_option("--zoom", gOpt.zoom, "zoom ratio the app asks for")->capture_default_str();
     app.add_option("--noise", gOpt.noise, "noise standard deviation, luma levels")->capture_default_str();
     app.add_flag("!--no-failure-run", gOpt.failRun, "skip the run with a scripted algorithm failure");
+    app.add_flag("--dump", gOpt.dump,
+                 "dump the fused run's frames (the device's /data/vendor/camera_dump/ lands in srzoom/dumps/)");
 }
 
 }  // namespace
