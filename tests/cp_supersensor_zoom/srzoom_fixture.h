@@ -74,10 +74,10 @@ protected:
     }
 
     // Builds the provider (after the properties are set) and initialises it.
-    void make() {
+    void make(bool init = true) {
         drv = Driver::fromRegistry("TP_SRZOOM");
         ASSERT_TRUE(drv);
-        drv.init();
+        if (init) drv.init();
     }
     SuperSensorZoom& impl() {
         return static_cast<Interceptor<MultiFrame, SuperSensorZoom>*>(drv.provider().get())->impl();
