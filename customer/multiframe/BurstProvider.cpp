@@ -202,8 +202,6 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
     std::vector<Held> held;
     reqs.swap(mRequests);
     held.swap(mHeld);
-    mRequests.reserve(kReserve);
-    mHeld.reserve(kReserve);
     resetBurst();
     if (!use && !reqs.empty())
         MY_LOGE("%s no callback: %zu requests of the burst cannot be reported", mTraits.text, reqs.size());
@@ -218,6 +216,12 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
         else
             use->onCompleted(r, status);
     }
+    // The lists' room goes back to the collection, so that steady-state
+    // bursts allocate nothing (unless a callback started a burst meanwhile).
+    reqs.clear();
+    held.clear();
+    if (mRequests.empty() && mRequests.capacity() < reqs.capacity()) mRequests.swap(reqs);
+    if (mHeld.empty() && mHeld.capacity() < held.capacity()) mHeld.swap(held);
 }
 
 void BurstProvider::abort(std::vector<RequestPtr>& requests) {

@@ -39,6 +39,7 @@ int runScripted(Op op, Work&& work) {
     int scripted = 0;
     bool has = takeScripted(op, &scripted);
     if (has && scripted == STATE_FAIL) return STATE_FAIL;
+    if (!detail::pixelWork()) return has ? scripted : STATE_OK;
     int status = work();
     return has ? scripted : status;
 }
@@ -127,7 +128,7 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     c.inNull = !in;
     c.outNull = !out;
     if (in && detail::recording()) c.in2 = *in;
-    if (out) c.out2 = *out;
+    if (out && detail::recording()) c.out2 = *out;
     c.paramsAddress = params;
     c.params = copyBlock(params);
     c.status = runScripted(Op::ShotStreamProcessV2, [&] {

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -73,6 +74,12 @@ bool recording() {
     std::lock_guard<std::mutex> g(s.lock);
     return s.recording;
 }
+
+namespace {
+std::atomic<bool> gPixelWork{true};
+}  // namespace
+
+bool pixelWork() { return gPixelWork.load(std::memory_order_relaxed); }
 
 bool recordBlocks() {
     State& s = state();
@@ -188,6 +195,8 @@ void setRecording(bool on) {
     std::lock_guard<std::mutex> g(s.lock);
     s.recording = on;
 }
+
+void setPixelWork(bool on) { detail::gPixelWork.store(on); }
 
 int logLevel() { return detail::currentLogLevel(); }
 

@@ -98,6 +98,9 @@ void scriptStatus(Op op, int status, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
+// Benchmarks of a provider's own work: with pixel work off, every operation
+// skips its processing and returns STATE_OK (or its scripted status).
+void setPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
