@@ -18,6 +18,7 @@
 #include <sys/mman.h>
 
 #include <chrono>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -135,20 +136,28 @@ void report(benchmark::State& state, double us, double allocs, double frames, do
     state.counters["frames_copied/burst"] = imageBytes / frameBytes;
 }
 
+// Runs `work` (one burst) per iteration; its time and allocations per burst.
+template <class Work>
+std::pair<double, double> measure(benchmark::State& state, Work&& work) {
+    const long a0 = alloc_hooks::allocations();
+    alloc_hooks::startCounting();
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) work();
+    auto t1 = std::chrono::steady_clock::now();
+    alloc_hooks::stopCounting();
+    const double n = double(state.iterations());
+    return {std::chrono::duration<double, std::micro>(t1 - t0).count() / n,
+            double(alloc_hooks::allocations() - a0) / n};
+}
+
 // Every frame's process(): collection, translation, block refresh; the last
 // frame's algorithm call and completion.
 void BM_SrZoomProcessBurst(benchmark::State& state) {
     Rig rig;
     rig.protect(true);
-    const long a0 = alloc_hooks::allocations();
-    alloc_hooks::startCounting();
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) rig.burst();
-    auto t1 = std::chrono::steady_clock::now();
-    alloc_hooks::stopCounting();
+    const auto m = measure(state, [&] { rig.burst(); });
     rig.protect(false);
-    const double n = double(state.iterations());
-    report(state, std::chrono::duration<double, std::micro>(t1 - t0).count() / n, double(alloc_hooks::allocations() - a0) / n,
+    report(state, m.first, m.second,
            SuperSensorZoom::kBurstFrames, 0.0);
     state.SetItemsProcessed(state.iterations() * SuperSensorZoom::kBurstFrames);
     if (rig.cb->failed != 0) state.SkipWithError("a burst completed with a failure");
@@ -159,14 +168,8 @@ BENCHMARK(BM_SrZoomProcessBurst)->Unit(benchmark::kMicrosecond);
 // metadata (a new container per frame, which the HAL keeps).
 void BM_SrZoomNegotiateBurst(benchmark::State& state) {
     Rig rig;
-    const long a0 = alloc_hooks::allocations();
-    alloc_hooks::startCounting();
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) rig.negotiate();
-    auto t1 = std::chrono::steady_clock::now();
-    alloc_hooks::stopCounting();
-    const double n = double(state.iterations());
-    report(state, std::chrono::duration<double, std::micro>(t1 - t0).count() / n, double(alloc_hooks::allocations() - a0) / n,
+    const auto m = measure(state, [&] { rig.negotiate(); });
+    report(state, m.first, m.second,
            SuperSensorZoom::kBurstFrames, 0.0);
 }
 BENCHMARK(BM_SrZoomNegotiateBurst)->Unit(benchmark::kMicrosecond);
@@ -175,15 +178,9 @@ BENCHMARK(BM_SrZoomNegotiateBurst)->Unit(benchmark::kMicrosecond);
 void BM_SrZoomProcessBurstFailureCopy(benchmark::State& state) {
     Rig rig;
     kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL);
-    const long a0 = alloc_hooks::allocations();
-    alloc_hooks::startCounting();
-    auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) rig.burst();
-    auto t1 = std::chrono::steady_clock::now();
-    alloc_hooks::stopCounting();
-    const double n = double(state.iterations());
+    const auto m = measure(state, [&] { rig.burst(); });
     const bool copied = std::memcmp(rig.out->plane(0), rig.images[0]->plane(0), rig.out->getBufSizeInBytes(0)) == 0;
-    report(state, std::chrono::duration<double, std::micro>(t1 - t0).count() / n, double(alloc_hooks::allocations() - a0) / n,
+    report(state, m.first, m.second,
            SuperSensorZoom::kBurstFrames,
            copied ? double(rig.out->getBufSizeInBytes(0) + rig.out->getBufSizeInBytes(1)) : 0.0);
     state.SetItemsProcessed(state.iterations() * SuperSensorZoom::kBurstFrames);

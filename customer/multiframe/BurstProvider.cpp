@@ -426,24 +426,26 @@ void BurstProvider::dumpPrefix(const Request& r, bool input, const char* dir, ch
                       r.mSensorId);
 }
 
-void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
-    char dir[256], prefix[512], path[512];
+void BurstProvider::dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path,
+                             size_t n) const {
+    char dir[256], prefix[512];
     if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName, dumpDirMode())) MY_LOGI("mkdir ");
-    dumpPrefix(r, true, dir, prefix, sizeof(prefix));
+    dumpPrefix(r, input, dir, prefix, sizeof(prefix));
     const NSCam::MSize sz = img->getImgSize();
-    std::snprintf(path, sizeof(path), "%.400s_Input_%d_%dx%d%s", prefix, r.mRequestIndex, sz.w, sz.h,
+    std::snprintf(path, n, "%.400s_%s_%d_%dx%d%s", prefix, input ? "Input" : "Output", r.mRequestIndex, sz.w, sz.h,
                   mTraits.dumpSuffix);
+}
+
+void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
+    char path[512];
+    dumpPath(r, img, true, path, sizeof(path));
     img->saveToFile(path);
     MY_LOGI("%s dump[in] %s", mTraits.text, path);
 }
 
 void BurstProvider::prepareOutputDump(const Request& r, NSCam::IImageBuffer* img) {
-    char dir[256], prefix[512], path[512];
-    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName, dumpDirMode())) MY_LOGI("mkdir ");
-    dumpPrefix(r, false, dir, prefix, sizeof(prefix));
-    const NSCam::MSize sz = img->getImgSize();
-    std::snprintf(path, sizeof(path), "%.400s_Output_%d_%dx%d%s", prefix, r.mRequestIndex, sz.w, sz.h,
-                  mTraits.dumpSuffix);
+    char path[512];
+    dumpPath(r, img, false, path, sizeof(path));
     mOutputDumpPath.setTo(path);
 }
 

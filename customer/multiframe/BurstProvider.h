@@ -180,6 +180,8 @@ private:
     void endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status);
     void releaseHeld(const RequestPtr& r, const Held& h);
     void resetBurst();
+    // The dump file of the frame's input or output (its folder created).
+    void dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path, size_t n) const;
     VImageInfo2 makeRecord(const NSCam::IImageBuffer* img, int format) const;
 
     std::vector<Held> mHeld;             // per entry of mRequests

@@ -256,37 +256,36 @@ TEST_F(SrZoomTest, FailedFusionDeliversTheFirstInput) {
 }
 
 // A burst short of its first input does not run (its frames did not all
-// arrive); one without an output has nothing to fuse into. Both fail.
-TEST_F(SrZoomTest, BurstWithoutFirstInputFailsWithoutRunning) {
+// arrive); one without an output has nothing to fuse into. Both fail, and
+// the output is left alone.
+struct MissingImage {
+    const char* name;
+    bool input;  // frame 0's input acquire fails, else its output's
+    const char* line;
+};
+
+class MissingImageTest : public SrZoomTest, public ::testing::WithParamInterface<MissingImage> {};
+
+TEST_P(MissingImageTest, BurstFailsWithoutRunning) {
+    const MissingImage& c = GetParam();
     make();
-    IMetadata control = zoomApp().build();
-    auto sel = selection(0, &control);
-    ASSERT_EQ(drv.negotiate(sel), 0);
     for (int i = 0; i < 6; ++i) {
         frames.push_back(frame(i));
-        if (i == 0) frames.back().inHandle->setFailAcquire(true);
+        if (i == 0) (c.input ? frames.back().inHandle : frames.back().outHandle)->setFailAcquire(true);
         drv.process(frames.back().req);
     }
-    EXPECT_TRUE(log.contains("SuperZoom 5 of 6 input frames collected; the algorithm does not run"));
+    EXPECT_TRUE(log.contains(c.line));
     EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 0u);
     ASSERT_EQ(completed().size(), 6u);
     for (const auto& d : completed()) EXPECT_EQ(d.second, -22);
-    EXPECT_EQ(frames[0].out->plane(0)[0], 0) << "nothing to copy: the output is left alone";
+    EXPECT_EQ(frames[0].out->plane(0)[0], 0);
 }
 
-TEST_F(SrZoomTest, BurstWithoutOutputFailsWithoutRunning) {
-    make();
-    for (int i = 0; i < 6; ++i) {
-        frames.push_back(frame(i));
-        if (i == 0) frames.back().outHandle->setFailAcquire(true);
-        drv.process(frames.back().req);
-    }
-    EXPECT_TRUE(log.contains("SuperZoom the burst has no output image; the algorithm does not run"));
-    EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 0u);
-    auto done = completed();
-    ASSERT_EQ(done.size(), 6u);
-    for (const auto& d : done) EXPECT_EQ(d.second, -22);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Frame0, MissingImageTest,
+    ::testing::Values(MissingImage{"input", true, "SuperZoom 5 of 6 input frames collected; the algorithm does not run"},
+                      MissingImage{"output", false, "SuperZoom the burst has no output image; the algorithm does not run"}),
+    [](const ::testing::TestParamInfo<MissingImage>& i) { return std::string(i.param.name); });
 
 // A burst whose middle frame never reached process(): the first input is
 // delivered, and the requests say the capture failed.
