@@ -1,6 +1,6 @@
 // A six-frame super-resolution zoom burst at 12 MP NV21 (4000x3000) through
 // the provider's negotiate() and process(), the algorithm stand-in doing
-// nothing (pixel work off). Reports the provider's own work per frame against
+// nothing (scripted idle). Reports the provider's own work per frame against
 // the 33 ms frame budget and against one memcpy of a frame, the heap
 // allocations per frame in steady state, and the image bytes the provider
 // copies: none on success (the images are unmapped from the provider's view
@@ -66,7 +66,6 @@ struct Rig {
         kelostandin::reset();
         kelostandin::setRecording(false);
         kelostandin::setRecordBlocks(false);
-        kelostandin::setPixelWork(false);
         NSCam::Utils::ULog::sMode = 0;
         NSCam::Utils::ULog::sDetailsLevel = 2;
         control = std::make_shared<IMetadata>(appTags());
@@ -96,7 +95,6 @@ struct Rig {
     ~Rig() {
         zoom.uninit();
         kelostandin::reset();
-        kelostandin::setPixelWork(true);
         kelostandin::setRecording(true);
         camhal::clearStaticMetadata();
         NSCam::Utils::ULog::sMode = 1;
@@ -154,6 +152,7 @@ std::pair<double, double> measure(benchmark::State& state, Work&& work) {
 // frame's algorithm call and completion.
 void BM_SrZoomProcessBurst(benchmark::State& state) {
     Rig rig;
+    kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2);
     rig.protect(true);
     const auto m = measure(state, [&] { rig.burst(); });
     rig.protect(false);

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -16,6 +15,7 @@ struct State {
     std::mutex lock;
     std::vector<Call> calls;
     std::map<Op, Script> scripts;
+    std::map<Op, int> idle;  // remaining idle calls, < 0: every call
     bool recording = true;
     bool recordBlocks = true;
     int logLevel = 0;
@@ -63,6 +63,15 @@ bool takeScripted(Op op, int* status) {
     return true;
 }
 
+bool takeIdle(Op op) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.idle.find(op);
+    if (it == s.idle.end()) return false;
+    if (it->second > 0 && --it->second == 0) s.idle.erase(it);
+    return true;
+}
+
 void record(Call&& call) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -74,12 +83,6 @@ bool recording() {
     std::lock_guard<std::mutex> g(s.lock);
     return s.recording;
 }
-
-namespace {
-std::atomic<bool> gPixelWork{true};
-}  // namespace
-
-bool pixelWork() { return gPixelWork.load(std::memory_order_relaxed); }
 
 bool recordBlocks() {
     State& s = state();
@@ -164,6 +167,7 @@ void reset() {
     std::lock_guard<std::mutex> g(s.lock);
     s.calls.clear();
     s.scripts.clear();
+    s.idle.clear();
     s.logLevel = 0;
     for (auto& c : s.callbacks) c = nullptr;
 }
@@ -184,6 +188,15 @@ void scriptStatus(Op op, int status, int times) {
     s.scripts[op] = Script{status, times};
 }
 
+void scriptIdle(Op op, int times) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (times == 0)
+        s.idle.erase(op);
+    else
+        s.idle[op] = times;
+}
+
 void setRecordBlocks(bool on) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -195,8 +208,6 @@ void setRecording(bool on) {
     std::lock_guard<std::mutex> g(s.lock);
     s.recording = on;
 }
-
-void setPixelWork(bool on) { detail::gPixelWork.store(on); }
 
 int logLevel() { return detail::currentLogLevel(); }
 

@@ -26,6 +26,10 @@
 //     Type 103 (KELO_ALGO_MULTIFRAME_YUV) instead fuses all the inputs into
 //     every output record: exposure-weighted luma, chroma of the middle frame;
 //     equal exposures give their exact average (ExposureFusion.h).
+//     Type 106 (capture beauty) then smooths the output's luma: a radius-2 box
+//     blur inside each capture face rectangle of `params` (faceInfo, inclusive
+//     corners in image pixels, cut to the image), or, when the block has no
+//     faces, a [1 2 1]/4 smoothing along every row.
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
@@ -94,13 +98,15 @@ void resetBlocks();
 // `status` (see the status rules above).
 void scriptStatus(Op op, int status, int times = -1);
 
+// The next `times` calls of `op` (every later call when times < 0) return 0
+// without any work, before any scripted status (benchmarks of a provider's
+// own work).
+void scriptIdle(Op op, int times = -1);
+
 // Block copies cost 324 KB each; benchmarks and long runs turn them off.
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
-// Benchmarks of a provider's own work: with pixel work off, every operation
-// skips its processing and returns STATE_OK (or its scripted status).
-void setPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
