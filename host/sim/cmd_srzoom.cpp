@@ -27,6 +27,7 @@
 #include "Device.h"
 #include "MetaJson.h"
 #include "PngWriter.h"
+#include "SceneNoise.h"
 #include "SimCommand.h"
 #include "keloalgo/CameraAlgoParams.h"
 
@@ -50,7 +51,6 @@ constexpr int kCropX = kZoneX + 60, kCropY = kZoneY - 90, kCropW = 240, kCropH =
 struct Options {
     unsigned seed = 1;
     float zoom = 4.0f;
-    float noise = 8.0f;
     bool failRun = true;
     bool dump = false;
 };
@@ -77,14 +77,13 @@ double chart(double x, double y) {
 }
 
 // One frame of the burst: the chart shifted by (sx, sy) with seeded noise.
-void drawFrame(camhal::HostImageBuffer& img, double sx, double sy, std::mt19937& rng) {
-    std::normal_distribution<double> noise(0.0, gOpt.noise);
+void drawFrame(camhal::HostImageBuffer& img, double sx, double sy, camsim::Noise& noise) {
     uint8_t* y = img.plane(0);
     uint8_t* uv = img.plane(1);
     const size_t ys = img.getBufStridesInBytes(0), uvs = img.getBufStridesInBytes(1);
     for (int row = 0; row < kH; ++row)
         for (int col = 0; col < kW; ++col) {
-            double v = chart(col + sx, row + sy) + noise(rng);
+            double v = chart(col + sx, row + sy) + noise.next();
             y[row * ys + col] = static_cast<uint8_t>(std::lround(std::min(255.0, std::max(0.0, v))));
         }
     for (int row = 0; row < kH / 2; ++row)
@@ -192,6 +191,7 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
     if (fail) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, 1);
     std::mt19937 rng(gOpt.seed * 2654435761u + (fail ? 7u : 0u));
     std::uniform_real_distribution<double> shift(-0.75, 0.75);
+    camsim::Noise noise(gOpt.seed * 2654435761u + (fail ? 13u : 1u));
     json trace;
     trace["sensor"] = camsim::kBackTele;
     trace["zoom"] = gOpt.zoom;
@@ -213,7 +213,7 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
     burst.fillInput = [&](int i, camhal::HostImageBuffer& img) {
         double sx = i == 0 ? 0.0 : shift(rng), sy = i == 0 ? 0.0 : shift(rng);
         shifts.emplace_back(sx, sy);
-        drawFrame(img, sx, sy, rng);
+        drawFrame(img, sx, sy, noise);
     };
     const MERROR negotiated = burst.negotiate();
     for (const auto& f : burst.frames()) {
@@ -302,8 +302,8 @@ std::string statusText(const std::vector<MERROR>& s) {
 }
 
 int runSrZoom(camsim::SimContext& ctx) {
-    if (!(gOpt.zoom > 0.0f) || !(gOpt.noise >= 0.0f)) {
-        std::fprintf(stderr, "camsim srzoom: --zoom must be positive and --noise not negative\n");
+    if (!(gOpt.zoom > 0.0f)) {
+        std::fprintf(stderr, "camsim srzoom: --zoom must be positive\n");
         return 2;
     }
     camsim::registerStaticMetadata();
@@ -369,7 +369,6 @@ int runSrZoom(camsim::SimContext& ctx) {
 void setupSrZoom(CLI::App& app) {
     app.add_option("--seed", gOpt.seed, "seed of the shifts and the noise")->capture_default_str();
     app.add_option("--zoom", gOpt.zoom, "zoom ratio the app asks for")->capture_default_str();
-    app.add_option("--noise", gOpt.noise, "noise standard deviation, luma levels")->capture_default_str();
     app.add_flag("!--no-failure-run", gOpt.failRun, "skip the run with a scripted algorithm failure");
     app.add_flag("--dump", gOpt.dump,
                  "dump the fused run's frames (the device's /data/vendor/camera_dump/ lands in srzoom/dumps/)");
