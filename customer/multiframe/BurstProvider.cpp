@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "keloalgo/ImageInfo2.h"
 #include "keloalgo/KeloRegistration.h"
 
 #define KELO_LOG_TAG (mTraits.logTag)
@@ -45,6 +46,8 @@ BurstProvider::BurstProvider(const BurstTraits& traits) : mTraits(traits) {
     m_nodeInstanceId = traits.nodeId;
     mRequests.reserve(kReserve);
     mHeld.reserve(kReserve);
+    mSpareRequests.reserve(kReserve);
+    mSpareHeld.reserve(kReserve);
     mInputImages.reserve(kReserve);
     mInputFrames.reserve(kReserve);
     mOutputImages.reserve(4);
@@ -64,9 +67,7 @@ BurstProvider::~BurstProvider() {
 }
 
 int32_t BurstProvider::readSwitch(const char* name, int32_t def) const {
-    // Property names are no longer held to PROPERTY_KEY_MAX (32): the zoom
-    // provider's "vendor.debug.camera.superzoom.enable" has 36 characters.
-    char key[128];
+    char key[128];  // names are longer than the historical 32-byte limit
     std::snprintf(key, sizeof(key), "%s%s", mTraits.propertyPrefix, name);
     return property_get_int32(key, def);
 }
@@ -198,10 +199,13 @@ void BurstProvider::resetBurst() {
 void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status) {
     RequestCallbackPtr use = cb ? cb : mCallback;
     // The lists are taken first: a callback that re-enters abort finds no burst.
+    // The collections take the spare storage, so a burst allocates nothing.
     std::vector<RequestPtr> reqs;
     std::vector<Held> held;
     reqs.swap(mRequests);
     held.swap(mHeld);
+    mRequests.swap(mSpareRequests);
+    mHeld.swap(mSpareHeld);
     resetBurst();
     if (!use && !reqs.empty())
         MY_LOGE("%s no callback: %zu requests of the burst cannot be reported", mTraits.text, reqs.size());
@@ -216,12 +220,10 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
         else
             use->onCompleted(r, status);
     }
-    // The lists' room goes back to the collection, so that steady-state
-    // bursts allocate nothing (unless a callback started a burst meanwhile).
     reqs.clear();
     held.clear();
-    if (mRequests.empty() && mRequests.capacity() < reqs.capacity()) mRequests.swap(reqs);
-    if (mHeld.empty() && mHeld.capacity() < held.capacity()) mHeld.swap(held);
+    if (mSpareRequests.capacity() == 0) mSpareRequests.swap(reqs);
+    if (mSpareHeld.capacity() == 0) mSpareHeld.swap(held);
 }
 
 void BurstProvider::abort(std::vector<RequestPtr>& requests) {
@@ -257,23 +259,6 @@ void BurstProvider::abort(std::vector<RequestPtr>& requests) {
     MY_LOGD("abort end clear mInputImages and mOuputImages");
 }
 
-VImageInfo2 BurstProvider::makeRecord(const NSCam::IImageBuffer* img, int format) const {
-    VImageInfo2 r;
-    std::memset(&r, 0, sizeof(r));
-    const NSCam::MSize sz = img->getImgSize();
-    r.width = sz.w;
-    r.height = sz.h;
-    const size_t planes = std::min<size_t>(img->getPlaneCount(), static_cast<size_t>(mTraits.recordPlanes));
-    for (size_t p = 0; p < planes && p < 4; ++p) {
-        r.stride[p] = static_cast<MINT32>(img->getBufStridesInBytes(p));
-        r.scanline[p] = static_cast<MINT32>(img->getBufScanlines(p));
-        r.planeSize[p] = r.stride[p] * r.scanline[p];
-        r.fd[p] = img->getFD(p);
-    }
-    r.format = format;
-    return r;
-}
-
 NSCam::IImageBuffer* BurstProvider::collectInput(const Request& r) {
     if (!r.mIBufferFull) return nullptr;
     NSCam::IImageBuffer* in = r.mIBufferFull->acquire(kUsage);
@@ -283,7 +268,7 @@ NSCam::IImageBuffer* BurstProvider::collectInput(const Request& r) {
     }
     mCurrent.input = true;
     if (r.mRequestIndex == 0) mFirstInput = in;
-    mInputImages.push_back(makeRecord(in, inputRecordFormat()));
+    mInputImages.push_back(imageInfo2(in, inputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes)));
     mInputFrames.push_back(r.mRequestIndex);
     return in;
 }
@@ -297,7 +282,7 @@ NSCam::IImageBuffer* BurstProvider::collectOutput(const Request& r) {
     }
     mCurrent.output = true;
     m_pOImgBuffer = out;
-    mOutputImages.push_back(makeRecord(out, outputRecordFormat()));
+    mOutputImages.push_back(imageInfo2(out, outputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes)));
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ExposureFusion.h"
 #include "ImageOps.h"
+#include "RawMerge.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
 
@@ -141,6 +142,7 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
         int st = STATE_OK;
         for (const VImageInfo2& o : *out) {
             int r = algoType == KELO_ALGO_CAPTURE_FB       ? detail::captureBeauty(in->front(), o, params)
+                    : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)
                     : algoType == KELO_ALGO_MULTIFRAME_YUV ? detail::fuseExposures(*in, o)
                                                            : detail::copyShot(in->front(), o);
             if (r != 0) st = STATE_FAIL;

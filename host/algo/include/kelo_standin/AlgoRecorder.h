@@ -20,9 +20,12 @@
 //     descriptors; plane 1 follows plane 0 in the same descriptor.
 //   preview_sat_process(in, out): copies the first input (planes 0 and 1) into
 //     every output record.
-//   shot_stream_process_v2(in, out, type, params, i): copies the first input
-//     into every output record, plane by plane, row by row (min of the strides
-//     and of the rows). Planes that share a descriptor follow each other in it.
+//   shot_stream_process_v2(in, out, type, params, i): type 101 merges the
+//     burst's raw frames into every output record (their average, plane 0,
+//     kept across the batches of one burst; RawMerge.h); other types copy the
+//     first input into every output record, plane by plane, row by row (min
+//     of the strides and of the rows). Planes that share a descriptor follow
+//     each other in it.
 //     Type 103 (KELO_ALGO_MULTIFRAME_YUV) instead fuses all the inputs into
 //     every output record: exposure-weighted luma, chroma of the middle frame;
 //     equal exposures give their exact average (ExposureFusion.h).
