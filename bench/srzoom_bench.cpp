@@ -22,6 +22,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FrameMemcpy.h"
 #include "cp_supersensor_zoom/SuperSrZoom.h"
 #include "support/ReplacedNew.h"
 
@@ -188,13 +189,7 @@ BENCHMARK(BM_SrZoomProcessBurstFailureCopy)->Unit(benchmark::kMicrosecond);
 
 // One memcpy of a 12 MP NV21 frame, the yardstick.
 void BM_SrZoomFrameMemcpy(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(kW) * kH * 3 / 2;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    benchsupport::frameMemcpy(state, static_cast<size_t>(kW) * kH * 3 / 2);
 }
 BENCHMARK(BM_SrZoomFrameMemcpy)->Unit(benchmark::kMicrosecond);
 
