@@ -28,6 +28,9 @@
 //     first input into every output record, plane by plane, row by row (min
 //     of the strides and of the rows). Planes that share a descriptor follow
 //     each other in it.
+//     Type 103 (KELO_ALGO_MULTIFRAME_YUV) instead fuses all the inputs into
+//     every output record: exposure-weighted luma, chroma of the middle frame;
+//     equal exposures give their exact average (ExposureFusion.h).
 //     Type 104 (depth; inputs main and second view, output a Y8 map) writes a
 //     block-matching depth map, near bright and far dark; type 105 (bokeh;
 //     inputs main image and that map, output NV21) blurs the main image by
