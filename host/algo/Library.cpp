@@ -137,8 +137,11 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
             return STATE_FAIL;
         }
         int st = STATE_OK;
-        for (const VImageInfo2& o : *out)
-            if (detail::copyShot(in->front(), o) != 0) st = STATE_FAIL;
+        for (const VImageInfo2& o : *out) {
+            int r = algoType == KELO_ALGO_REMOSAIC ? detail::remosaicShot(in->front(), o)
+                                                   : detail::copyShot(in->front(), o);
+            if (r != 0) st = STATE_FAIL;
+        }
         return st;
     });
     int s = c.status;

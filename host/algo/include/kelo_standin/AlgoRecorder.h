@@ -23,6 +23,8 @@
 //   shot_stream_process_v2(in, out, type, params, i): copies the first input
 //     into every output record, plane by plane, row by row (min of the strides
 //     and of the rows). Planes that share a descriptor follow each other in it.
+//     Type 4 (remosaic) instead rearranges plane 0 of the first input from
+//     4-cell into standard Bayer order (Remosaic.h) into every output record.
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
