@@ -37,6 +37,12 @@ struct State {
     TargetState t3A, tISP;
     std::set<MUINT32> missingModules;
     std::map<MINT32, std::string> driverNames;
+    std::map<MINT32, SensorCalibration> calibrations;
+    std::map<MINT32, MUINT32> devIdx;
+    std::set<MINT32> sensorsUnavailable;  // -1: every sensor
+    std::map<std::string, ObjectCounts> sensorCounts;
+    std::vector<SensorCommandCall> sensorCommands;
+    long liveSensors = 0;
     long misnamed = 0;
     long sensorListQueries = 0;
 };
@@ -128,8 +134,79 @@ NS3Av3::IHalISP* makeISP(MINT32 sensorId, const char* user) {
     return create<HostISP>(CtrlTarget::HalISP, sensorId, user);
 }
 
+MUINT32 devIdxOf(const State& s, MINT32 sensorId) {
+    auto it = s.devIdx.find(sensorId);
+    if (it != s.devIdx.end()) return it->second;
+    return sensorId >= 0 && sensorId < 32 ? (1u << sensorId) : 0;
+}
+
+class HostSensor : public NSCam::IHalSensor {
+public:
+    HostSensor(MINT32 sensorId, const char* user) : mSensorId(sensorId), mUser(user ? user : "") {}
+
+    MINT sendCommand(MUINT32 devIdx, MUINTPTR cmd, MUINTPTR a1, MUINTPTR a2, MUINTPTR a3) override {
+        SensorCalibration cal;
+        bool scripted = false;
+        {
+            State& s = state();
+            std::lock_guard<std::mutex> g(s.lock);
+            SensorCommandCall call{mSensorId, mUser, devIdx, cmd, a1 ? *reinterpret_cast<MINT32*>(a1) : -1,
+                                   a3 ? *reinterpret_cast<size_t*>(a3) : 0};
+            s.sensorCommands.push_back(call);
+            auto it = s.calibrations.find(mSensorId);
+            if (it != s.calibrations.end()) {
+                cal = it->second;
+                scripted = true;
+            }
+        }
+        if (cmd != NSCam::SENSOR_CMD_GET_REMOSAIC_CALIBRATION) return 0;
+        auto* sizeInOut = reinterpret_cast<size_t*>(a3);
+        auto* addr = reinterpret_cast<MUINTPTR*>(a2);
+        if (!scripted) {
+            if (sizeInOut) *sizeInOut = 0;
+            return 0;
+        }
+        if (addr && *addr && sizeInOut) {
+            size_t n = std::min(cal.bytes.size(), *sizeInOut);
+            if (n) std::memcpy(reinterpret_cast<void*>(*addr), cal.bytes.data(), n);
+        }
+        if (sizeInOut) *sizeInOut = cal.replySize;
+        return cal.status;
+    }
+
+    void destroyInstance(const char* userName) override {
+        {
+            State& s = state();
+            std::lock_guard<std::mutex> g(s.lock);
+            std::string name = userName ? userName : "";
+            s.sensorCounts[name].destroyed++;
+            s.liveSensors--;
+            if (name != mUser) s.misnamed++;
+        }
+        delete this;
+    }
+
+private:
+    MINT32 mSensorId;
+    std::string mUser;
+};
+
 class HostSensorList : public NSCam::IHalSensorList {
 public:
+    NSCam::IHalSensor* createSensor(const char* userName, MUINT32 sensorIdx) override {
+        State& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        MINT32 id = static_cast<MINT32>(sensorIdx);
+        if (s.sensorsUnavailable.count(-1) || s.sensorsUnavailable.count(id)) return nullptr;
+        s.sensorCounts[userName ? userName : ""].created++;
+        s.liveSensors++;
+        return new HostSensor(id, userName);
+    }
+    MUINT32 querySensorDevIdx(MUINT32 sensorIdx) const override {
+        State& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        return devIdxOf(s, static_cast<MINT32>(sensorIdx));
+    }
     MUINT32 queryNumberOfSensors() const override {
         State& s = state();
         std::lock_guard<std::mutex> g(s.lock);
@@ -301,6 +378,46 @@ void clearSensorDriverName(MINT32 sensorId) {
     s.driverNames.erase(sensorId);
 }
 
+void setSensorCalibration(MINT32 sensorId, const SensorCalibration& calibration) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.calibrations[sensorId] = calibration;
+}
+
+void setHalSensorAvailable(MINT32 sensorId, bool available) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (available)
+        s.sensorsUnavailable.erase(sensorId);
+    else
+        s.sensorsUnavailable.insert(sensorId);
+}
+
+void setSensorDevIdx(MINT32 sensorId, MUINT32 devIdx) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.devIdx[sensorId] = devIdx;
+}
+
+std::vector<SensorCommandCall> sensorCommands() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.sensorCommands;
+}
+
+ObjectCounts halSensorCounts(const std::string& user) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.sensorCounts.find(user);
+    return it == s.sensorCounts.end() ? ObjectCounts{} : it->second;
+}
+
+long liveHalSensorObjects() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.liveSensors;
+}
+
 long sensorListQueries() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -319,6 +436,11 @@ void resetHal3A() {
     }
     s.missingModules.clear();
     s.driverNames.clear();
+    s.calibrations.clear();
+    s.devIdx.clear();
+    s.sensorsUnavailable.clear();
+    s.sensorCounts.clear();
+    s.sensorCommands.clear();
     s.misnamed = 0;
     s.sensorListQueries = 0;
 }
@@ -337,6 +459,7 @@ extern "C" void* getMtkcamModuleFactory(MUINT32 moduleId) {
             return reinterpret_cast<void*>(static_cast<NS3Av3::Hal3AFactory_T>(&make3A));
         case MODULE_ID_AAA_HAL_ISP:
             return reinterpret_cast<void*>(static_cast<NS3Av3::HalISPFactory_T>(&makeISP));
+        case MODULE_ID_DRV_HAL_SENSOR:  // one list behind both ids
         case MODULE_ID_DRV_HAL_SENSORLIST:
             return reinterpret_cast<void*>(static_cast<NSCam::HalSensorListFactory_T>(&sensorList));
         default:
