@@ -3,9 +3,7 @@
 // RemosaicParams.cpp, the frame stage and its dumps in RemosaicFrame.cpp.
 #include "remosaic/RemosaicImpl.h"
 
-#include <NS3Av3/IHal3A.h>
 #include <NSCam/HwInfoHelper.h>
-#include <NSCam/IHalSensorList.h>
 #include <NSCam/metadata/Tags.h>
 #include <cutils/properties.h>
 #include <sys/time.h>
@@ -13,9 +11,10 @@
 #include <cstring>
 #include <exception>
 
+#include "keloalgo/HalObjects.h"
+#include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
-#include "keloalgo/HandleGuards.h"
 #include "remosaic/RemosaicLog.h"
 #include "remosaic/RemosaicSensor.h"
 
@@ -32,26 +31,6 @@ constexpr const char* k3AUser = "Remosaic provider";
 constexpr MUINT32 k3ACtrlRemosaicCapture = 540;
 constexpr MINT32 kUiModeHighResolution = 29;
 constexpr const int kRawFormats[] = {eImgFmt_BAYER16_UNPAK, eImgFmt_BAYER10, eImgFmt_BAYER12_UNPAK};
-
-// The 3A of one negotiation, destroyed on every path under its creation name.
-class Scoped3A {
-public:
-    explicit Scoped3A(MINT32 sensorId) : m3A(NS3Av3::MAKE_Hal3A(sensorId, k3AUser)) {}
-    ~Scoped3A() {
-        if (m3A) m3A->destroyInstance(k3AUser);
-    }
-    Scoped3A(const Scoped3A&) = delete;
-    Scoped3A& operator=(const Scoped3A&) = delete;
-    NS3Av3::IHal3A* get() const { return m3A; }
-
-private:
-    NS3Av3::IHal3A* m3A;
-};
-
-MINT32 readInt(const IMetadata* meta, IMetadata::Tag_t tag, MINT32 dflt) {
-    MINT32 v = dflt;
-    return kelo::tryGetMetadata<MINT32>(meta, tag, v) ? v : dflt;
-}
 
 void requireRaw(BufferSelection& b) {
     b.setRequired(true);
@@ -120,15 +99,15 @@ MERROR RemosaicProviderImpl::negotiateImpl(Selection& sel) {
     MY_LOGD("sensor capture Size is %dx%d", capture.w, capture.h);
     MY_LOGD("sensor custom3 Size is %dx%d", custom3.w, custom3.h);
 
-    const char* driverName = kelo::remosaic::sensorDriverName(mOpenId);
+    const char* driverName = kelo::sensorDriverName(mOpenId);
     MY_LOGD("get sensor name in remosaic: sensor:%s,sensorId: %d ", driverName ? driverName : "(null)", mOpenId);
 
     const IMetadata* control = sel.mIMetadataApp.getControl().get();
     const kelo::remosaic::SensorRow& row = kelo::remosaic::classifySensor(driverName);
     bool highResolution = true;
     if (row.highResolutionLog) {
-        MINT32 currentMode = readInt(control, KELO_CONTROL_CURRENTMODE, 0);
-        MINT32 uiMode = readInt(control, KELO_CONTROL_CURRENT_UI_MODE, 0);
+        MINT32 currentMode = kelo::metadataOr<MINT32>(control, KELO_CONTROL_CURRENTMODE, 0);
+        MINT32 uiMode = kelo::metadataOr<MINT32>(control, KELO_CONTROL_CURRENT_UI_MODE, 0);
         MY_LOGD("remosaic KELO_CONTROL_CURRENTMODE currentmode: %ld, currentuimode:%ld",
                 static_cast<long>(currentMode), static_cast<long>(uiMode));
         highResolution = uiMode == kUiModeHighResolution;
@@ -173,13 +152,13 @@ MERROR RemosaicProviderImpl::negotiateImpl(Selection& sel) {
             MY_LOGD("disable remosaic for VSS");
             return android::BAD_VALUE;
         }
-        if (readInt(control, MTK_CSHOT_FEATURE_CAPTURE, 0) == 1) {
+        if (kelo::metadataOr<MINT32>(control, MTK_CSHOT_FEATURE_CAPTURE, 0) == 1) {
             MY_LOGD("disable remosaic for Cshot");
             return android::BAD_VALUE;
         }
         MY_LOGD("remosaic KELO_CONTROL_CURRENTMODE currentmode: %ld",
-                static_cast<long>(readInt(control, KELO_CONTROL_CURRENTMODE, 0)));
-        enRemosaic = readInt(control, MTK_CONTROL_CAPTURE_REMOSAIC_EN, 0);
+                static_cast<long>(kelo::metadataOr<MINT32>(control, KELO_CONTROL_CURRENTMODE, 0)));
+        enRemosaic = kelo::metadataOr<MINT32>(control, MTK_CONTROL_CAPTURE_REMOSAIC_EN, 0);
         MY_LOGD("remosaic MTK_CONTROL_CAPTURE_REMOSAIC_EN enRemosaic: %ld", static_cast<long>(enRemosaic));
         const MINT32 threshold = property_get_int32("vendor.debug.camera.threshold_4Cell", -1);
         const bool belowThreshold = threshold >= 0 && m4CellThresholdValue < threshold;
@@ -189,13 +168,13 @@ MERROR RemosaicProviderImpl::negotiateImpl(Selection& sel) {
         }
     }
 
-    Scoped3A hal3A(mOpenId);
-    if (!hal3A.get()) {
+    auto hal3A = kelo::createHal3A(mOpenId, k3AUser);
+    if (!hal3A) {
         // The capture would run without the 3A prepared for it.
         MY_LOGE("create IHal3A instance failed");
         return android::BAD_VALUE;
     }
-    hal3A.get()->send3ACtrl(static_cast<NS3Av3::E3ACtrl_T>(k3ACtrlRemosaicCapture), 0, 0);
+    hal3A->send3ACtrl(static_cast<NS3Av3::E3ACtrl_T>(k3ACtrlRemosaicCapture), 0, 0);
 
     auto additional = std::make_shared<IMetadata>();
     kelo::setEntry<MUINT8>(additional.get(), KELO_REMOSAIC_REQUEST, 1);

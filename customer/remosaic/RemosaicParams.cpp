@@ -2,17 +2,16 @@
 // the capture's app controls, 3A and AWB values and the calibration data into
 // the provider's own block.
 #include <NSCam/IHalSensorList.h>
-#include <NSCam/NSMetadataProviderManager.h>
 #include <NSCam/metadata/Tags.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "keloalgo/DumpTimestamp.h"
 #include "keloalgo/FaceRects.h"
+#include "keloalgo/HalObjects.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/Saturate.h"
 #include "keloalgo/SensorStatic.h"
@@ -27,26 +26,6 @@ namespace {
 constexpr const char* kSensorUser = "keloRemosaic";
 constexpr MINT32 kDefaultOrientation = 270;
 constexpr size_t kCountBytes = 2;
-
-// The sensor object of one calibration read, destroyed on every path.
-class ScopedSensor {
-public:
-    ScopedSensor(IHalSensorList* list, MUINT32 sensorIdx) : mSensor(list->createSensor(kSensorUser, sensorIdx)) {}
-    ~ScopedSensor() {
-        if (mSensor) mSensor->destroyInstance(kSensorUser);
-    }
-    ScopedSensor(const ScopedSensor&) = delete;
-    ScopedSensor& operator=(const ScopedSensor&) = delete;
-    IHalSensor* get() const { return mSensor; }
-
-private:
-    IHalSensor* mSensor;
-};
-
-MINT32 readInt(const IMetadata* meta, IMetadata::Tag_t tag, MINT32 dflt) {
-    MINT32 v = dflt;
-    return kelo::tryGetMetadata<MINT32>(meta, tag, v) ? v : dflt;
-}
 
 }  // namespace
 
@@ -108,11 +87,11 @@ int RemosaicProviderImpl::updateParameters(void* request, void* callback) {
             MY_LOGD("localtime: %s, count=%d, dumpTimestamp: %llu", ts.text, ts.count,
                     static_cast<unsigned long long>(ts.value));
         dumpTimestamp = ts.value;
-        MINT32 currentMode = readInt(app, KELO_CONTROL_CURRENTMODE, 0);
-        MINT32 remosaicMode = readInt(app, KELO_CONTROL_REMOSAIC_MODE, 0);
+        MINT32 currentMode = kelo::metadataOr<MINT32>(app, KELO_CONTROL_CURRENTMODE, 0);
+        MINT32 remosaicMode = kelo::metadataOr<MINT32>(app, KELO_CONTROL_REMOSAIC_MODE, 0);
         MY_LOGD("shot raw modeType: %d, currentMode:%d, remosaicMode=%d, enRemosaic=%d .", 0, currentMode,
                 remosaicMode, enRemosaic);
-        orientation = readInt(app, ANDROID_JPEG_ORIENTATION, kDefaultOrientation);
+        orientation = kelo::metadataOr<MINT32>(app, ANDROID_JPEG_ORIENTATION, kDefaultOrientation);
         MY_LOGD("shot raw jpeg orientation: %d", orientation);
     }
 
@@ -120,12 +99,12 @@ int RemosaicProviderImpl::updateParameters(void* request, void* callback) {
     float sensorGain = 1.0f, ispGain = 1.0f, adrcGain = 1.0f, expIndex = 0.0f, luxIndex = 100.0f;
     double exposureMs = 33.0;
     if (const IMetadata* dyn = frame->dynamic) {
-        const MINT32 rawSensorGain = readInt(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN, 0);
-        const MINT32 rawIspGain = readInt(dyn, MTK_3A_FEATURE_AE_ISP_GAIN, 0);
-        const MINT32 rawLux = readInt(dyn, MTK_3A_FEATURE_AE_LUX_INDEX, 0);
-        const MINT32 rawExpIndex = readInt(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX, 0);
-        const MINT32 rawAdrc = readInt(dyn, MTK_3A_FEATURE_ADRC_GAIN, 0);
-        const MINT32 iso = readInt(dyn, MTK_SENSOR_SENSITIVITY, 0);
+        const MINT32 rawSensorGain = kelo::metadataOr<MINT32>(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN, 0);
+        const MINT32 rawIspGain = kelo::metadataOr<MINT32>(dyn, MTK_3A_FEATURE_AE_ISP_GAIN, 0);
+        const MINT32 rawLux = kelo::metadataOr<MINT32>(dyn, MTK_3A_FEATURE_AE_LUX_INDEX, 0);
+        const MINT32 rawExpIndex = kelo::metadataOr<MINT32>(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX, 0);
+        const MINT32 rawAdrc = kelo::metadataOr<MINT32>(dyn, MTK_3A_FEATURE_ADRC_GAIN, 0);
+        const MINT32 iso = kelo::metadataOr<MINT32>(dyn, MTK_SENSOR_SENSITIVITY, 0);
         MINT64 exposureNs = 0;
         kelo::tryGetMetadata<MINT64>(dyn, ANDROID_SENSOR_EXPOSURE_TIME, exposureNs);
         sensorGain = static_cast<float>(rawSensorGain) / 1024.0f;
@@ -148,9 +127,9 @@ int RemosaicProviderImpl::updateParameters(void* request, void* callback) {
     // AWB of the frame, normalised to green.
     float awbR = 0.0f, awbB = 0.0f, awbG = 0.0f;
     if (const IMetadata* hal = frame->hal) {
-        const MINT32 r = readInt(hal, KELO_AWB_R_GAIN, 0);
-        const MINT32 g = readInt(hal, KELO_AWB_G_GAIN, 0);
-        const MINT32 b = readInt(hal, KELO_AWB_B_GAIN, 0);
+        const MINT32 r = kelo::metadataOr<MINT32>(hal, KELO_AWB_R_GAIN, 0);
+        const MINT32 g = kelo::metadataOr<MINT32>(hal, KELO_AWB_G_GAIN, 0);
+        const MINT32 b = kelo::metadataOr<MINT32>(hal, KELO_AWB_B_GAIN, 0);
         MY_LOGD("Remosaic orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(r),
                 static_cast<double>(b), static_cast<double>(g));
         if (g != 0) {
@@ -205,8 +184,8 @@ int RemosaicProviderImpl::updateRemosaicEeprom(int sensorId, unsigned char* dst)
         MY_LOGE("no destination or bad sensor id %d", sensorId);
         return -1;
     }
-    ScopedSensor sensor(list, static_cast<MUINT32>(sensorId));
-    if (!sensor.get()) {
+    kelo::HalObject<IHalSensor> sensor(list->createSensor(kSensorUser, static_cast<MUINT32>(sensorId)), kSensorUser);
+    if (!sensor) {
         MY_LOGE("pIHalSensor is NULL");
         return -1;
     }
@@ -223,7 +202,7 @@ int RemosaicProviderImpl::updateRemosaicEeprom(int sensorId, unsigned char* dst)
     size_t size = kEepromBufferSize;
     MY_LOGD("alloc temp buffer bufferType(%d) addr(%p) size(%zu)", bufferType, static_cast<void*>(buffer.get()),
             size);
-    const MINT status = sensor.get()->sendCommand(devIdx, SENSOR_CMD_GET_REMOSAIC_CALIBRATION,
+    const MINT status = sensor->sendCommand(devIdx, SENSOR_CMD_GET_REMOSAIC_CALIBRATION,
                                                   reinterpret_cast<MUINTPTR>(&bufferType),
                                                   reinterpret_cast<MUINTPTR>(&address),
                                                   reinterpret_cast<MUINTPTR>(&size));

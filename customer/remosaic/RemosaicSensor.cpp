@@ -1,7 +1,5 @@
 #include "remosaic/RemosaicSensor.h"
 
-#include <NSCam/IHalSensorList.h>
-
 #include <cstring>
 
 namespace kelo {
@@ -30,12 +28,6 @@ const SensorRow& classifySensor(const char* driverName) {
         for (const SensorRow& r : kRows)
             if (std::strstr(driverName, r.needle)) return r;
     return kPlain;
-}
-
-const char* sensorDriverName(MINT32 sensorId) {
-    NSCam::IHalSensorList* list = NSCam::MAKE_HalSensorList();
-    if (!list || sensorId < 0) return nullptr;
-    return list->queryDriverName(static_cast<MUINT32>(sensorId));
 }
 
 }  // namespace remosaic

@@ -1,8 +1,5 @@
 #pragma once
-// The 4-cell sensors the remosaic provider knows by driver name, and the
-// driver name lookup.
-#include <NSCam/MTypes.h>
-
+// The 4-cell sensors the remosaic provider knows by driver name.
 namespace kelo {
 namespace remosaic {
 
@@ -21,10 +18,6 @@ struct SensorRow {
 // The first row whose needle the name contains; a null name or no match is
 // the plain row.
 const SensorRow& classifySensor(const char* driverName);
-
-// The sensor's driver name from the HAL's sensor list; null when there is no
-// list or the sensor has no name.
-const char* sensorDriverName(MINT32 sensorId);
 
 }  // namespace remosaic
 }  // namespace kelo
