@@ -1,7 +1,11 @@
 // The remosaic provider's process: the hardware-remosaic bypass, the
 // algorithm call and its records, the colour order on the output, the
 // missing-image and failed-acquire paths, and the completion of each request.
+#include <camhal_testing/DumpRoot.h>
+#include <stdlib.h>
+
 #include <cstring>
+#include <filesystem>
 
 #include "remosaic_fixture.h"
 
@@ -178,6 +182,53 @@ TEST_F(RemosaicTest, StagesOutsideProcessDoNothing) {
     EXPECT_EQ(impl().updateParameters(c.req.get(), nullptr), -1);
     EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 0u);
     EXPECT_EQ(c.inHandle->acquires(), 0);
+}
+
+}  // namespace
+}  // namespace remosaictest
+
+namespace remosaictest {
+namespace {
+
+// Catches dumps written outside the dump root, a folder others can read, a
+// second capture overwriting the first one's files, and dumps without the
+// property.
+TEST_F(RemosaicTest, DumpsLandInTheirOwnFolderAndNeverOverwrite) {
+    char tmpl[] = "/tmp/remosaic_dump_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    camhal::setDumpRoot(tmpl);
+    const std::string folder = std::string(tmpl) + "/remosaic";
+
+    Capture none = capture(kBack, nullptr, nullptr, nullptr);
+    Raw::Selection sel = selection(kBack, nullptr);
+    ASSERT_EQ(negotiate(sel), 0);
+    ASSERT_EQ(driver->process(none.req), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "dump property off";
+
+    camhal::setProperty("vendor.debug.camera.RemosaicDump", "1");
+    for (int i = 0; i < 2; ++i) {
+        Raw::Selection s = selection(kBack, nullptr);
+        ASSERT_EQ(negotiate(s), 0);
+        Capture c = capture(kBack, nullptr, nullptr, nullptr, MSize(16, 8));
+        ASSERT_EQ(driver->process(c.req), 0);
+    }
+    camhal::setDumpRoot("");
+
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    auto perms = std::filesystem::status(folder).permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+    int inputs = 0, outputs = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(e.file_size(), 16u * 8u * 2u) << name;
+        if (name.rfind("4cell-OriginalRawBuf_16x8_", 0) == 0) ++inputs;
+        if (name.rfind("4cell-RemosaicBuf_16x8_", 0) == 0) ++outputs;
+        EXPECT_EQ(name.substr(name.size() - 4), ".raw");
+    }
+    EXPECT_EQ(inputs, 2);
+    EXPECT_EQ(outputs, 2);
+    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
