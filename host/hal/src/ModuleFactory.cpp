@@ -34,15 +34,12 @@ struct TargetState {
 
 struct State {
     std::mutex lock;
-    TargetState t3A, tISP;
+    TargetState t3A, tISP, tSensor;
     std::set<MUINT32> missingModules;
     std::map<MINT32, std::string> driverNames;
     std::map<MINT32, SensorCalibration> calibrations;
     std::map<MINT32, MUINT32> devIdx;
-    std::set<MINT32> sensorsUnavailable;  // -1: every sensor
-    std::map<std::string, ObjectCounts> sensorCounts;
     std::vector<SensorCommandCall> sensorCommands;
-    long liveSensors = 0;
     long misnamed = 0;
     long sensorListQueries = 0;
 };
@@ -52,7 +49,9 @@ State& state() {
     return *s;
 }
 
-TargetState& target(State& s, CtrlTarget t) { return t == CtrlTarget::Hal3A ? s.t3A : s.tISP; }
+TargetState& target(State& s, CtrlTarget t) {
+    return t == CtrlTarget::Hal3A ? s.t3A : t == CtrlTarget::HalISP ? s.tISP : s.tSensor;
+}
 
 // Picks the reply under the lock and runs it outside, as a reply may call
 // back into the controls.
@@ -100,6 +99,8 @@ public:
 
 protected:
     MINT32 ctrl(MUINT32 cmd, MINTPTR a1, MINTPTR a2) { return runCtrl(T, mSensorId, mUser, cmd, a1, a2); }
+    MINT32 sensorId() const { return mSensorId; }
+    const std::string& user() const { return mUser; }
 
 private:
     MINT32 mSensorId;
@@ -140,9 +141,9 @@ MUINT32 devIdxOf(const State& s, MINT32 sensorId) {
     return sensorId >= 0 && sensorId < 32 ? (1u << sensorId) : 0;
 }
 
-class HostSensor : public NSCam::IHalSensor {
+class HostSensor : public HostObject<NSCam::IHalSensor, CtrlTarget::HalSensor> {
 public:
-    HostSensor(MINT32 sensorId, const char* user) : mSensorId(sensorId), mUser(user ? user : "") {}
+    using HostObject::HostObject;
 
     MINT sendCommand(MUINT32 devIdx, MUINTPTR cmd, MUINTPTR a1, MUINTPTR a2, MUINTPTR a3) override {
         SensorCalibration cal;
@@ -150,10 +151,10 @@ public:
         {
             State& s = state();
             std::lock_guard<std::mutex> g(s.lock);
-            SensorCommandCall call{mSensorId, mUser, devIdx, cmd, a1 ? *reinterpret_cast<MINT32*>(a1) : -1,
-                                   a3 ? *reinterpret_cast<size_t*>(a3) : 0};
-            s.sensorCommands.push_back(call);
-            auto it = s.calibrations.find(mSensorId);
+            s.sensorCommands.push_back(SensorCommandCall{sensorId(), user(), devIdx, cmd,
+                                                         a1 ? *reinterpret_cast<MINT32*>(a1) : -1,
+                                                         a3 ? *reinterpret_cast<size_t*>(a3) : 0});
+            auto it = s.calibrations.find(sensorId());
             if (it != s.calibrations.end()) {
                 cal = it->second;
                 scripted = true;
@@ -173,34 +174,12 @@ public:
         if (sizeInOut) *sizeInOut = cal.replySize;
         return cal.status;
     }
-
-    void destroyInstance(const char* userName) override {
-        {
-            State& s = state();
-            std::lock_guard<std::mutex> g(s.lock);
-            std::string name = userName ? userName : "";
-            s.sensorCounts[name].destroyed++;
-            s.liveSensors--;
-            if (name != mUser) s.misnamed++;
-        }
-        delete this;
-    }
-
-private:
-    MINT32 mSensorId;
-    std::string mUser;
 };
 
 class HostSensorList : public NSCam::IHalSensorList {
 public:
     NSCam::IHalSensor* createSensor(const char* userName, MUINT32 sensorIdx) override {
-        State& s = state();
-        std::lock_guard<std::mutex> g(s.lock);
-        MINT32 id = static_cast<MINT32>(sensorIdx);
-        if (s.sensorsUnavailable.count(-1) || s.sensorsUnavailable.count(id)) return nullptr;
-        s.sensorCounts[userName ? userName : ""].created++;
-        s.liveSensors++;
-        return new HostSensor(id, userName);
+        return create<HostSensor>(CtrlTarget::HalSensor, static_cast<MINT32>(sensorIdx), userName);
     }
     MUINT32 querySensorDevIdx(MUINT32 sensorIdx) const override {
         State& s = state();
@@ -355,8 +334,10 @@ std::vector<CtrlCall> callsOf(CtrlTarget t) {
 
 ObjectCounts hal3ACounts(const std::string& user) { return countsOf(CtrlTarget::Hal3A, user); }
 ObjectCounts halISPCounts(const std::string& user) { return countsOf(CtrlTarget::HalISP, user); }
+ObjectCounts halSensorCounts(const std::string& user) { return countsOf(CtrlTarget::HalSensor, user); }
 long liveHal3AObjects() { return liveOf(CtrlTarget::Hal3A); }
 long liveHalISPObjects() { return liveOf(CtrlTarget::HalISP); }
+long liveHalSensorObjects() { return liveOf(CtrlTarget::HalSensor); }
 std::vector<CtrlCall> hal3ACalls() { return callsOf(CtrlTarget::Hal3A); }
 std::vector<CtrlCall> halISPCalls() { return callsOf(CtrlTarget::HalISP); }
 
@@ -384,14 +365,7 @@ void setSensorCalibration(MINT32 sensorId, const SensorCalibration& calibration)
     s.calibrations[sensorId] = calibration;
 }
 
-void setHalSensorAvailable(MINT32 sensorId, bool available) {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    if (available)
-        s.sensorsUnavailable.erase(sensorId);
-    else
-        s.sensorsUnavailable.insert(sensorId);
-}
+void setHalSensorAvailable(MINT32 sensorId, bool available) { setAvailable(CtrlTarget::HalSensor, sensorId, available); }
 
 void setSensorDevIdx(MINT32 sensorId, MUINT32 devIdx) {
     State& s = state();
@@ -405,19 +379,6 @@ std::vector<SensorCommandCall> sensorCommands() {
     return s.sensorCommands;
 }
 
-ObjectCounts halSensorCounts(const std::string& user) {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    auto it = s.sensorCounts.find(user);
-    return it == s.sensorCounts.end() ? ObjectCounts{} : it->second;
-}
-
-long liveHalSensorObjects() {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.liveSensors;
-}
-
 long sensorListQueries() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -427,7 +388,7 @@ long sensorListQueries() {
 void resetHal3A() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    for (TargetState* ts : {&s.t3A, &s.tISP}) {
+    for (TargetState* ts : {&s.t3A, &s.tISP, &s.tSensor}) {
         ts->scripts.clear();
         ts->counts.clear();
         ts->callsPerCmd.clear();
@@ -438,8 +399,6 @@ void resetHal3A() {
     s.driverNames.clear();
     s.calibrations.clear();
     s.devIdx.clear();
-    s.sensorsUnavailable.clear();
-    s.sensorCounts.clear();
     s.sensorCommands.clear();
     s.misnamed = 0;
     s.sensorListQueries = 0;

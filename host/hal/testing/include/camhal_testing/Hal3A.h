@@ -23,7 +23,7 @@
 
 namespace camhal {
 
-enum class CtrlTarget { Hal3A, HalISP };
+enum class CtrlTarget { Hal3A, HalISP, HalSensor };
 
 // One control call as the object received it. The pointers in arg1 / arg2 are
 // valid only while the reply runs.
