@@ -203,9 +203,13 @@ MERROR RemosaicProviderImpl::process(RequestPtr request, RequestCallbackPtr call
         mFrame = Frame();
         MY_LOGE("process failed");
     }
-    if (callback) {
+    if (callback && request) {
         MY_LOGD("callback request");
-        callback->onCompleted(request, status);
+        try {
+            callback->onCompleted(request, status);
+        } catch (...) {
+            MY_LOGE("the HAL's completion of request %p threw", static_cast<const void*>(request.get()));
+        }
     }
     return status;
 }
