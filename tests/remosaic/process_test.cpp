@@ -175,8 +175,11 @@ TEST_F(RemosaicTest, WithoutACallbackNothingIsCompletedAndEveryHandleIsReturned)
     EXPECT_TRUE(log.contains("[IN] Dynamic metadata count: 1"));
 }
 
-// Catches the stages reaching a request other than the one in process.
+// Catches the stages reaching a request other than the one in process, and a
+// null request "completed".
 TEST_F(RemosaicTest, StagesOutsideProcessDoNothing) {
+    EXPECT_EQ(driver->provider()->process(nullptr, driver->callback()), -22);
+    EXPECT_TRUE(driver->callback()->completed().empty());
     Capture c = capture(kBack, nullptr, nullptr, nullptr);
     EXPECT_EQ(impl().processFrame(c.req.get(), nullptr), -1);
     EXPECT_EQ(impl().updateParameters(c.req.get(), nullptr), -1);
