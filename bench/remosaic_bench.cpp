@@ -1,9 +1,9 @@
 // One remosaic capture's own work: negotiate and process of a full-resolution
 // 16-bit raw capture with a full set of tags and a 3072-byte calibration
-// reply, the algorithm stand-in doing nothing (a scripted failure skips its
-// processing). Reported against one memcpy of the 324,496-byte parameter
-// block (the refresh the capture cannot avoid), with the heap allocations per
-// capture; and the calibration read on its own.
+// reply, the algorithm stand-in doing nothing (scripted idle). Reported
+// against one memcpy of the 324,496-byte parameter block (the refresh the
+// capture cannot avoid), with the heap allocations per capture; and the
+// calibration read on its own.
 #include <NSCam/HwInfoHelper.h>
 #include <NSCam/Utils/ULog.h>
 #include <NSCam/metadata/Tags.h>
@@ -71,7 +71,7 @@ struct Rig {
         kelostandin::reset();
         kelostandin::setRecording(false);
         kelostandin::setRecordBlocks(false);
-        kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL);
+        kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2);
         NSCam::Utils::ULog::sMode = 0;
         NSCam::Utils::ULog::sDetailsLevel = 2;
 

@@ -1,6 +1,7 @@
 #pragma once
 // Pixel work of the stand-in's operations (internal). Each returns 0, or 1
 // when a record's geometry does not fit its descriptor (nothing written then).
+#include "keloalgo/CameraAlgoParams.h"
 #include "keloalgo/KeloAlgoRecords.h"
 
 namespace kelostandin {
@@ -16,6 +17,10 @@ int copyShot(const VImageInfo2& src, const VImageInfo2& dst);
 // Plane 0 of src rearranged from 4-cell into standard Bayer order in dst
 // (kelo_standin/Remosaic.h); in place when both are one buffer.
 int remosaicShot(const VImageInfo2& src, const VImageInfo2& dst);
+// Capture beauty (type 106): copyShot, then on the output's luma a radius-2
+// box blur inside each of the block's capture face rectangles (cut to the
+// image), or, without faces, a [1 2 1]/4 smoothing along every row.
+int captureBeauty(const VImageInfo2& src, const VImageInfo2& dst, const CameraAlgoParams* params);
 
 }  // namespace detail
 }  // namespace kelostandin

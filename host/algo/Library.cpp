@@ -31,10 +31,11 @@ std::shared_ptr<const CameraAlgoParams> copyBlock(const CameraAlgoParams* p) {
     return std::shared_ptr<const CameraAlgoParams>(new CameraAlgoParams(*p));
 }
 
-// Runs `work` unless a status of 1 is scripted; returns the scripted status
-// when there is one, else the work's.
+// Runs `work` unless the call is scripted idle (0, no work) or a status of 1
+// is scripted; returns the scripted status when there is one, else the work's.
 template <class Work>
 int runScripted(Op op, Work&& work) {
+    if (detail::takeIdle(op)) return STATE_OK;
     int scripted = 0;
     bool has = takeScripted(op, &scripted);
     if (has && scripted == STATE_FAIL) return STATE_FAIL;
@@ -138,8 +139,12 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
         }
         int st = STATE_OK;
         for (const VImageInfo2& o : *out) {
-            int r = algoType == KELO_ALGO_REMOSAIC ? detail::remosaicShot(in->front(), o)
-                                                   : detail::copyShot(in->front(), o);
+            int r;
+            switch (algoType) {
+                case KELO_ALGO_REMOSAIC: r = detail::remosaicShot(in->front(), o); break;
+                case KELO_ALGO_CAPTURE_FB: r = detail::captureBeauty(in->front(), o, params); break;
+                default: r = detail::copyShot(in->front(), o); break;
+            }
             if (r != 0) st = STATE_FAIL;
         }
         return st;

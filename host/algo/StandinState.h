@@ -12,6 +12,8 @@ CameraAlgoParams* satBlock();
 
 // Status a scripted call should return; false when nothing is scripted.
 bool takeScripted(Op op, int* status);
+// True when the call should return 0 without doing any work (scriptIdle).
+bool takeIdle(Op op);
 // Appends a finished call (no-op when recording is off).
 void record(Call&& call);
 bool recordBlocks();

@@ -23,6 +23,10 @@
 //   shot_stream_process_v2(in, out, type, params, i): copies the first input
 //     into every output record, plane by plane, row by row (min of the strides
 //     and of the rows). Planes that share a descriptor follow each other in it.
+//     Type 106 (capture beauty) then smooths the output's luma: a radius-2 box
+//     blur inside each capture face rectangle of `params` (faceInfo, inclusive
+//     corners in image pixels, cut to the image), or, when the block has no
+//     faces, a [1 2 1]/4 smoothing along every row.
 //     Type 4 (remosaic) instead rearranges plane 0 of the first input from
 //     4-cell into standard Bayer order (Remosaic.h) into every output record.
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
@@ -92,6 +96,11 @@ void resetBlocks();
 // The next `times` calls of `op` (every later call when times < 0) return
 // `status` (see the status rules above).
 void scriptStatus(Op op, int status, int times = -1);
+
+// The next `times` calls of `op` (every later call when times < 0) return 0
+// without any work, before any scripted status (benchmarks of a provider's
+// own work).
+void scriptIdle(Op op, int times = -1);
 
 // Block copies cost 324 KB each; benchmarks and long runs turn them off.
 void setRecordBlocks(bool on);
