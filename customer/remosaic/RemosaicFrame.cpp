@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "keloalgo/ImageInfo2.h"
 #include "remosaic/RemosaicImpl.h"
 #include "remosaic/RemosaicLog.h"
 
@@ -29,20 +29,6 @@ std::atomic<unsigned> gDumpSequence{0};
 bool makeDumpFolder() {
     if (::mkdir(kDumpRoot, kDumpRootMode) != 0 && errno != EEXIST) return false;
     return ::mkdir(kDumpFolder, kDumpFolderMode) == 0 || errno == EEXIST;
-}
-
-// Plane 0 only: the raw formats here have one plane.
-VImageInfo2 rawRecord(const IImageBuffer* img) {
-    VImageInfo2 r;
-    std::memset(&r, 0, sizeof(r));
-    r.width = img->getImgSize().w;
-    r.height = img->getImgSize().h;
-    r.stride[0] = static_cast<MINT32>(img->getBufStridesInBytes(0));
-    r.scanline[0] = static_cast<MINT32>(img->getBufScanlines(0));
-    r.planeSize[0] = r.stride[0] * r.scanline[0];
-    r.fd[0] = img->getFD(0);
-    r.format = kAlgoRawFormat;
-    return r;
 }
 
 }  // namespace
@@ -76,11 +62,11 @@ int RemosaicProviderImpl::processFrame(void* request, void* callback) {
     const IImageBuffer* out = frame->out;
     if (mDumpEnable) dumpImage(in, "4cell-OriginalRawBuf");
 
-    mInputs.assign(1, rawRecord(in));
+    mInputs.assign(1, kelo::imageInfo2(in, kAlgoRawFormat, 1));
     const VImageInfo2& ir = mInputs[0];
     MY_LOGD("fcell processing: inputImage(%dx%d, %d) buffersize(%d), format(%d)", ir.width, ir.height, ir.stride[0],
             ir.planeSize[0], in->getImgFormat());
-    mOutputs.assign(1, rawRecord(out));
+    mOutputs.assign(1, kelo::imageInfo2(out, kAlgoRawFormat, 1));
     const VImageInfo2& orr = mOutputs[0];
     MY_LOGD("fcell processing: ouputImage(%dx%d, %d) buffersize(%d), format(%d)", orr.width, orr.height,
             orr.stride[0], orr.planeSize[0], out->getImgFormat());
