@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ImageOps.h"
+#include "RawMerge.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
 
@@ -127,7 +128,7 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     c.inNull = !in;
     c.outNull = !out;
     if (in && detail::recording()) c.in2 = *in;
-    if (out) c.out2 = *out;
+    if (out && detail::recording()) c.out2 = *out;
     c.paramsAddress = params;
     c.params = copyBlock(params);
     c.status = runScripted(Op::ShotStreamProcessV2, [&] {
@@ -138,11 +139,13 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
             return STATE_FAIL;
         }
         int st = STATE_OK;
+        if (!detail::shotPixelWork()) return st;
         for (const VImageInfo2& o : *out) {
             int r;
             switch (algoType) {
                 case KELO_ALGO_REMOSAIC: r = detail::remosaicShot(in->front(), o); break;
                 case KELO_ALGO_CAPTURE_FB: r = detail::captureBeauty(in->front(), o, params); break;
+                case KELO_ALGO_MULTIFRAME_RAW: r = detail::mergeRawBurst(*in, o, params, index); break;
                 default: r = detail::copyShot(in->front(), o); break;
             }
             if (r != 0) st = STATE_FAIL;

@@ -11,7 +11,8 @@
 namespace camsim {
 
 const FourCellSensor& fourCellSensor() {
-    static const FourCellSensor s = {kBackWide, "SENSOR_DRVNAME_S5KJN1SQ03QM3505_MIPI_RAW", {4000, 3000},
+    // The back wide sensor, under the driver name the night shot also uses for it.
+    static const FourCellSensor s = {kBackWide, "SENSOR_DRVNAME_S5KGW3SP13QM3503_MIPI_RAW", {4000, 3000},
                                      {8000, 6000}, NSCamHW::FOUR_CELL_SENSOR_SW_REMOSAIC};
     return s;
 }

@@ -20,9 +20,12 @@
 //     descriptors; plane 1 follows plane 0 in the same descriptor.
 //   preview_sat_process(in, out): copies the first input (planes 0 and 1) into
 //     every output record.
-//   shot_stream_process_v2(in, out, type, params, i): copies the first input
-//     into every output record, plane by plane, row by row (min of the strides
-//     and of the rows). Planes that share a descriptor follow each other in it.
+//   shot_stream_process_v2(in, out, type, params, i): type 101 merges the
+//     burst's raw frames into every output record (their average, plane 0,
+//     kept across the batches of one burst; RawMerge.h); other types copy the
+//     first input into every output record, plane by plane, row by row (min
+//     of the strides and of the rows). Planes that share a descriptor follow
+//     each other in it.
 //     Type 106 (capture beauty) then smooths the output's luma: a radius-2 box
 //     blur inside each capture face rectangle of `params` (faceInfo, inclusive
 //     corners in image pixels, cut to the image), or, when the block has no
@@ -106,6 +109,9 @@ void scriptIdle(Op op, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
+// Off: shot_stream_process_v2 checks its arguments and returns without
+// touching pixels (benchmarks of the providers' own work).
+void setShotPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
