@@ -7,6 +7,7 @@
 
 #include "ImageOps.h"
 #include "RawMerge.h"
+#include "SatPreview.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
 
@@ -76,10 +77,7 @@ int preview_sat_process(VImageInfoList* in, VImageInfoList* out) {
             __android_log_print(ANDROID_LOG_ERROR, kTag, "preview_sat_process: no images");
             return STATE_FAIL;
         }
-        int st = STATE_OK;
-        for (const VImageInfo& o : *out)
-            if (detail::copyPreview(in->front(), o) != 0) st = STATE_FAIL;
-        return st;
+        return detail::satPreview(*in, *out, detail::satBlock()) == 0 ? STATE_OK : STATE_FAIL;
     });
     int s = c.status;
     record(std::move(c));
@@ -171,6 +169,7 @@ int preview_stream_process(VImageInfoList* in, VImageInfoList* out, void* reserv
                                 "preview_stream_process: bad arguments (index %d)", index);
             return STATE_FAIL;
         }
+        if (!detail::pixelWorkOn()) return STATE_OK;
         int st = STATE_OK;
         for (size_t k = 0; k < out->size(); ++k) {
             const VImageInfo& o = (*out)[k];

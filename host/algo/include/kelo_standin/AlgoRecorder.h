@@ -18,8 +18,10 @@
 //     when there is none), written into the output; plane 1 is copied when the
 //     input is another buffer. Pixels are reached by mapping the records'
 //     descriptors; plane 1 follows plane 0 in the same descriptor.
-//   preview_sat_process(in, out): copies the first input (planes 0 and 1) into
-//     every output record.
+//   preview_sat_process(in, out): the master camera's input, cropped by the
+//     zoom block's preview rectangle of its role and scaled (bilinear) into
+//     every output; writes the master, shift 0 and the crop used into the zoom
+//     block (SatPreview.cpp says how the master is chosen).
 //   shot_stream_process_v2(in, out, type, params, i): type 101 merges the
 //     burst's raw frames into every output record (their average, plane 0,
 //     kept across the batches of one burst; RawMerge.h); other types copy the
@@ -112,6 +114,10 @@ void setRecording(bool on);
 // Off: shot_stream_process_v2 checks its arguments and returns without
 // touching pixels (benchmarks of the providers' own work).
 void setShotPixelWork(bool on);
+// Off: preview_sat_process decides the master and crop and
+// preview_stream_process checks its arguments, but neither moves pixels
+// (benchmarks of the providers' own work).
+void setPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
