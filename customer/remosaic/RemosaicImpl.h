@@ -58,7 +58,9 @@ public:
 
 private:
     // The request in process and what process acquired for it; the stages
-    // use these instead of acquiring the handles again.
+    // use these instead of acquiring the handles again. The HAL runs one raw
+    // capture at a time through a provider, as it does the block and the
+    // members negotiate sets.
     struct Frame {
         const Request* request = nullptr;
         NSCam::IImageBuffer* in = nullptr;
