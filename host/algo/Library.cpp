@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "DepthBokeh.h"
 #include "ImageOps.h"
 #include "RawMerge.h"
 #include "SatPreview.h"
@@ -128,7 +129,8 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     if (in && detail::recording()) c.in2 = *in;
     if (out && detail::recording()) c.out2 = *out;
     c.paramsAddress = params;
-    c.params = copyBlock(params);
+    // Without a block passed (depth, bokeh) the call works on the library's own.
+    c.params = copyBlock(params ? params : detail::block(index));
     c.status = runScripted(Op::ShotStreamProcessV2, [&] {
         if (!in || !out || in->empty() || out->empty() || index < 0 || index > 3) {
             __android_log_print(ANDROID_LOG_ERROR, kTag,
@@ -136,8 +138,16 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
                                 algoType, index);
             return STATE_FAIL;
         }
+        if (algoType == KELO_ALGO_DEPTH || algoType == KELO_ALGO_BOKEH) {
+            if (in->size() < 2) {
+                __android_log_print(ANDROID_LOG_ERROR, kTag, "shot_stream_process_v2: type %d needs two inputs",
+                                    algoType);
+                return STATE_FAIL;
+            }
+            return algoType == KELO_ALGO_DEPTH ? detail::depthFromViews((*in)[0], (*in)[1], out->front())
+                                               : detail::bokehByDepth((*in)[0], (*in)[1], out->front());
+        }
         int st = STATE_OK;
-        if (!detail::shotPixelWork()) return st;
         for (const VImageInfo2& o : *out) {
             int r;
             switch (algoType) {

@@ -10,7 +10,8 @@ if(err MATCHES "AddressSanitizer|runtime error|LeakSanitizer")
 endif()
 file(READ ${OUT}/index.html html)
 foreach(section "Registered providers" "Scenario policy" "Multi-camera zoom" "Preview beauty"
-                "Remosaic" "Capture beauty" "Multi-camera zoom preview" "Dual-camera preview")
+                "Multi-camera zoom preview" "Dual-camera preview"
+        "Portrait (depth and bokeh)" "Capture beauty" "Remosaic")
   string(FIND "${html}" "<h2>${section}" pos)
   if(pos EQUAL -1)
     message(FATAL_ERROR "index.html has no section '${section}'")

@@ -28,6 +28,11 @@
 //     first input into every output record, plane by plane, row by row (min
 //     of the strides and of the rows). Planes that share a descriptor follow
 //     each other in it.
+//     Type 104 (depth; inputs main and second view, output a Y8 map) writes a
+//     block-matching depth map, near bright and far dark; type 105 (bokeh;
+//     inputs main image and that map, output NV21) blurs the main image by
+//     the map, the nearest subject sharp and the background blurred. Both
+//     need two inputs (else STATE_FAIL); DepthBokeh.h has the details.
 //     Type 106 (capture beauty) then smooths the output's luma: a radius-2 box
 //     blur inside each capture face rectangle of `params` (faceInfo, inclusive
 //     corners in image pixels, cut to the image), or, when the block has no
@@ -78,8 +83,8 @@ struct Call {
     std::vector<VImageInfo2> in2, out2;    // shot operation
     const CameraAlgoParams* paramsAddress = nullptr;  // block pointer passed (shot)
     // Copy of the block passed (shot), or of the library's block of the index
-    // at call time (preview_stream_process, preview_sat_process: the zoom
-    // block). Null when nothing was passed or block copies are off.
+    // at call time (shot without a block, preview_stream_process;
+    // preview_sat_process: the zoom block). Null when nothing was passed or block copies are off.
     std::shared_ptr<const CameraAlgoParams> params;
     const void* reservedArg = nullptr;     // preview_stream_process's third argument
     const KeloAlgoCallbacks* callbacksAddress = nullptr;
@@ -111,9 +116,6 @@ void scriptIdle(Op op, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
-// Off: shot_stream_process_v2 checks its arguments and returns without
-// touching pixels (benchmarks of the providers' own work).
-void setShotPixelWork(bool on);
 // Off: preview_sat_process decides the master and crop and
 // preview_stream_process checks its arguments, but neither moves pixels
 // (benchmarks of the providers' own work).
