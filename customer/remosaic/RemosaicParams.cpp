@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "keloalgo/AwbGains.h"
 #include "keloalgo/DumpTimestamp.h"
 #include "keloalgo/FaceRects.h"
 #include "keloalgo/HalObjects.h"
@@ -127,18 +128,13 @@ int RemosaicProviderImpl::updateParameters(void* request, void* callback) {
     // AWB of the frame, normalised to green.
     float awbR = 0.0f, awbB = 0.0f, awbG = 0.0f;
     if (const IMetadata* hal = frame->hal) {
-        const MINT32 r = kelo::metadataOr<MINT32>(hal, KELO_AWB_R_GAIN, 0);
-        const MINT32 g = kelo::metadataOr<MINT32>(hal, KELO_AWB_G_GAIN, 0);
-        const MINT32 b = kelo::metadataOr<MINT32>(hal, KELO_AWB_B_GAIN, 0);
-        MY_LOGD("Remosaic orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(r),
-                static_cast<double>(b), static_cast<double>(g));
-        if (g != 0) {
-            awbR = static_cast<float>(r) / static_cast<float>(g);
-            awbB = static_cast<float>(b) / static_cast<float>(g);
-            awbG = 1.0f;
-        } else {
-            MY_LOGE("AWB green gain is 0 (R %d, B %d); AWB gains written as 0", r, b);
-        }
+        const kelo::AwbGains awb = kelo::readAwbGains(hal);
+        MY_LOGD("Remosaic orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(awb.r),
+                static_cast<double>(awb.b), static_cast<double>(awb.g));
+        if (awb.greenZero) MY_LOGE("AWB green gain is 0 (R %d, B %d); AWB gains written as 0", awb.r, awb.b);
+        awbR = awb.rNorm;
+        awbB = awb.bNorm;
+        awbG = awb.gNorm;
         MY_LOGD("Remosaic modify awbRGain: %f, awbBGain: %f, awbGGain: %f", awbR, awbB, awbG);
         // Logged only: the remosaic does not use faces.
         const kelo::FaceRects faces = kelo::readFaceRects(hal, MTK_FEATURE_FACE_RECTANGLES);
