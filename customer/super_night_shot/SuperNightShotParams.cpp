@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "keloalgo/AwbGains.h"
 #include "keloalgo/DumpTimestamp.h"
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/HandleGuards.h"
@@ -141,16 +142,13 @@ void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMeta
     _tagKeloFaceInfo faces;
     std::memset(&faces, 0, sizeof(faces));
     if (hal) {
-        const MINT32 r = dyn32(hal, KELO_AWB_R_GAIN), g = dyn32(hal, KELO_AWB_G_GAIN), b = dyn32(hal, KELO_AWB_B_GAIN);
-        MY_LOGD("SNS orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(r),
-                static_cast<double>(b), static_cast<double>(g));
-        if (g != 0) {
-            awbR = static_cast<float>(r) / static_cast<float>(g);
-            awbB = static_cast<float>(b) / static_cast<float>(g);
-            awbG = 1.f;
-        } else {
-            MY_LOGE("SNS AWB green gain is 0: the normalised gains are 0");
-        }
+        const kelo::AwbGains awb = kelo::readAwbGains(hal);
+        MY_LOGD("SNS orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(awb.r),
+                static_cast<double>(awb.b), static_cast<double>(awb.g));
+        if (awb.greenZero) MY_LOGE("SNS AWB green gain is 0: the normalised gains are 0");
+        awbR = awb.rNorm;
+        awbB = awb.bNorm;
+        awbG = awb.gNorm;
         MY_LOGD("SNS modify awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(awbR),
                 static_cast<double>(awbB), static_cast<double>(awbG));
 
