@@ -206,9 +206,22 @@ KFUZZ_TARGET(8) {
             }
             case 8: {
                 const size_t index = in.below(4);
+                auto it = model.find(tag);
+                if (in.flag()) {
+                    IMetadata::Memory out;
+                    out.resize(3, 0x5a);
+                    const bool ok = kelo::getEntry<IMetadata::Memory>(&m, tag, out, index);
+                    const bool expect = it != model.end() && it->second.type == TYPE_Memory && it->second.count > index;
+                    FUZZ_CHECK(ok == expect, "getEntry<Memory>(0x%x, %zu) = %d", tag, index, ok);
+                    if (ok) {
+                        FUZZ_CHECK(snap(m.entryFor(tag)) == it->second, "getEntry<Memory> changed the entry");
+                    } else {
+                        FUZZ_CHECK(out.size() == 3 && out.array()[0] == 0x5a, "failed getEntry<Memory> wrote");
+                    }
+                    break;
+                }
                 MINT32 out = 0x5a5a5a5a;
                 const bool ok = kelo::getEntry<MINT32>(&m, tag, out, index);
-                auto it = model.find(tag);
                 const bool expect = it != model.end() && it->second.type == TYPE_MINT32 && it->second.count > index;
                 FUZZ_CHECK(ok == expect, "getEntry(0x%x, %zu) = %d", tag, index, ok);
                 if (ok) FUZZ_CHECK(std::memcmp(&out, it->second.bytes.data() + 4 * index, 4) == 0, "getEntry item");
@@ -216,16 +229,36 @@ KFUZZ_TARGET(8) {
                 break;
             }
             default: {
-                const MINT32 v = in.i32(1);
+                // setEntry of each item type it is made for: one item stored, or the
+                // HAL's refusal for a type the tag cannot hold.
                 const bool null = in.flag();
-                const int r = kelo::setEntry<MINT32>(null ? nullptr : &m, tag, v);
-                const bool fits = metadata::tagAcceptsType(tag, TYPE_MINT32);
-                FUZZ_CHECK(r == (null || !fits ? -22 : 0), "setEntry(0x%x) gave %d", tag, r);
-                if (r == 0) {
-                    IMetadata::IEntry e(tag);
-                    e.push_back(v, Type2Type<MINT32>());
-                    model[tag] = snap(e);
+                IMetadata::IEntry e(tag);
+                int r = 0;
+                switch (in.below(3)) {
+                    case 0: {
+                        const MINT32 v = in.i32(1);
+                        e.push_back(v, Type2Type<MINT32>());
+                        r = kelo::setEntry<MINT32>(null ? nullptr : &m, tag, v);
+                        break;
+                    }
+                    case 1: {
+                        const MUINT8 v = static_cast<MUINT8>(in.byte());
+                        e.push_back(v, Type2Type<MUINT8>());
+                        r = kelo::setEntry<MUINT8>(null ? nullptr : &m, tag, v);
+                        break;
+                    }
+                    default: {
+                        IMetadata::Memory v;
+                        const std::vector<uint8_t> b = in.bytes(64);
+                        v.append(b.data(), b.size());
+                        e.push_back(v, Type2Type<IMetadata::Memory>());
+                        r = kelo::setEntry<IMetadata::Memory>(null ? nullptr : &m, tag, v);
+                        break;
+                    }
                 }
+                const bool fits = metadata::tagAcceptsType(tag, e.type());
+                FUZZ_CHECK(r == (null || !fits ? -22 : 0), "setEntry(0x%x, type %d) gave %d", tag, e.type(), r);
+                if (r == 0) model[tag] = snap(e);
                 if (!null && !fits) expectMisuse = 1;  // the HAL's own refusal, counted once
                 break;
             }

@@ -111,6 +111,14 @@ void checkDecision(const SensorControlParamIn& p, const SensorControlParamOut& o
     }
     for (const auto& kv : out.resultMap)
         FUZZ_CHECK(p.sensorInfoMap.count(kv.first) == 1, "result for sensor %d the HAL never described", kv.first);
+    // Role 4 is an error: the request is refused before the library is asked.
+    bool role4 = false;
+    for (const auto& kv : p.sensorInfoMap) role4 = role4 || (kv.second && kv.second->cameraRole == 4);
+    if (role4) {
+        FUZZ_CHECK(!ok && out.resultMap.empty(), "a request with a role-4 sensor answered");
+        kfuzz::count("role 4 refused");
+        return;
+    }
     if (!s.on) return;
 
     if (s.status == 1) {
@@ -127,7 +135,6 @@ void checkDecision(const SensorControlParamIn& p, const SensorControlParamOut& o
         const SensorControlInfo* info = kv.second.get();
         if (info == nullptr || info->cameraRole >= 3) continue;
         auto it = out.resultMap.find(kv.first);
-        if (!ok && it == out.resultMap.end()) continue;  // role 4 elsewhere stopped the pass
         FUZZ_CHECK(it != out.resultMap.end(), "sensor %d of role %u without a result", kv.first, info->cameraRole);
         MRect want = converted(s.preview[info->cameraRole]);
         if (info->minCropSize.h > want.s.h || info->minCropSize.w > want.s.w) {
