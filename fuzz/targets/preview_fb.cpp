@@ -106,7 +106,12 @@ KFUZZ_TARGET(12) {
             auto req = KindGen<Join>::request(g);
             const bool noRequest = in.flag();
             const bool withCallback = in.flag();
+            const size_t resultsBefore = kfuzz::RequestGen::entries(req->mOMetadataApp);
             const MERROR st = drv.process(noRequest ? nullptr : req, withCallback);
+            FUZZ_CHECK(g.inputMetadataUntouched(), "the HAL's input metadata was written");
+            if (st != 0)
+                FUZZ_CHECK(kfuzz::RequestGen::entries(req->mOMetadataApp) == resultsBefore,
+                           "a refused frame published results");
             // A frame that is refused, or whose buffers the provider cannot
             // use, leaves its output as it was; no other image is written.
             auto inImg = g.usable(req->mIBufferMain1);
