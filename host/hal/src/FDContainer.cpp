@@ -2,10 +2,15 @@
 // the providers read the latest one for their sensor.
 #include <NSCam/FDContainer.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <vector>
+
+#include "../testing/include/camhal_testing/Services.h"
 
 namespace NSCam {
 namespace {
@@ -20,6 +25,10 @@ struct Entry {
 struct Store {
     std::mutex lock;
     std::map<MINT32, std::deque<Entry>> bySensor;
+    // Copies handed out by queryLock and not yet given back.
+    std::set<MTKFDContainerInfo*> held;
+    long locks = 0, unlocks = 0, badUnlocks = 0;
+    MINT64 lastStart = 0, lastEnd = 0;
 };
 
 Store& store() {
@@ -39,6 +48,45 @@ public:
         out = e.info;
         if (timestamp) *timestamp = e.timestamp;
         return true;
+    }
+
+    std::vector<MTKFDContainerInfo*> queryLock(const MINT64& tsStart, const MINT64& tsEnd) override {
+        std::lock_guard<std::mutex> g(store().lock);
+        store().locks++;
+        store().lastStart = tsStart;
+        store().lastEnd = tsEnd;
+        std::vector<const Entry*> found;
+        for (auto& kv : store().bySensor)
+            for (auto& e : kv.second)
+                if (e.timestamp >= tsStart && e.timestamp <= tsEnd) found.push_back(&e);
+        std::stable_sort(found.begin(), found.end(),
+                         [](const Entry* a, const Entry* b) { return a->timestamp < b->timestamp; });
+        std::vector<MTKFDContainerInfo*> out;
+        out.reserve(found.size());
+        for (const Entry* e : found) {
+            auto* copy = new MTKFDContainerInfo(e->info);
+            store().held.insert(copy);
+            out.push_back(copy);
+        }
+        return out;
+    }
+
+    bool queryUnlock(const std::vector<MTKFDContainerInfo*>& data) override {
+        std::lock_guard<std::mutex> g(store().lock);
+        store().unlocks++;
+        bool ok = true;
+        for (MTKFDContainerInfo* p : data) {
+            if (!p) continue;
+            auto it = store().held.find(p);
+            if (it == store().held.end()) {
+                store().badUnlocks++;
+                ok = false;
+                continue;
+            }
+            store().held.erase(it);
+            delete p;
+        }
+        return ok;
     }
 
     bool add(MINT64 timestamp, const MTKFDContainerInfo& info) override {
@@ -75,3 +123,13 @@ android::sp<IFDContainer> IFDContainer::createInstance(const char* userId, eFDCo
 }
 
 }  // namespace NSCam
+
+namespace camhal {
+
+FaceQueryCounts faceQueryCounts() {
+    std::lock_guard<std::mutex> g(NSCam::store().lock);
+    const auto& s = NSCam::store();
+    return FaceQueryCounts{s.locks, s.unlocks, static_cast<long>(s.held.size()), s.badUnlocks, s.lastStart, s.lastEnd};
+}
+
+}  // namespace camhal

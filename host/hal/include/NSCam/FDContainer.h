@@ -4,6 +4,7 @@
 #include <utils/StrongPointer.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace NSCam {
 
@@ -50,6 +51,11 @@ public:
     // The newest result of `sensorId` into `out` (and its timestamp); false,
     // with `out` untouched, when the sensor has none.
     virtual bool queryLatest(MINT32 sensorId, MTKFDContainerInfo& out, MINT64* timestamp = nullptr) = 0;
+    // The results whose timestamps lie in [tsStart, tsEnd], oldest first,
+    // held for the caller until queryUnlock; empty when there are none.
+    virtual std::vector<MTKFDContainerInfo*> queryLock(const MINT64& tsStart, const MINT64& tsEnd) = 0;
+    // Gives back what one queryLock returned.
+    virtual bool queryUnlock(const std::vector<MTKFDContainerInfo*>& data) = 0;
     // Writers only: stores a result of the sensor `info.sensorId` names.
     virtual bool add(MINT64 timestamp, const MTKFDContainerInfo& info) = 0;
     // Writers only: forgets every result.

@@ -17,6 +17,7 @@ typedef bool MBOOL;
 typedef int MINT;
 typedef unsigned int MUINT;
 typedef uintptr_t MUINTPTR;
+typedef intptr_t MINTPTR;
 typedef int32_t MERROR;
 
 namespace android {

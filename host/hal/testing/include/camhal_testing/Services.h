@@ -30,6 +30,18 @@ void publishFaces(MINT32 sensorId, MINT64 timestamp, const std::vector<FaceSpec>
 // (for counts the record cannot hold or negative ones).
 void publishFaceCount(MINT32 sensorId, MINT64 timestamp, MINT32 count, const std::vector<FaceSpec>& faces = {});
 void clearFaces();
+// The face container's time-window queries: calls of queryLock and
+// queryUnlock, results handed out and not given back, unlocks of results
+// that were not handed out, and the last window asked for.
+struct FaceQueryCounts {
+    long locks = 0;
+    long unlocks = 0;
+    long held = 0;
+    long badUnlocks = 0;
+    MINT64 lastStart = 0;
+    MINT64 lastEnd = 0;
+};
+FaceQueryCounts faceQueryCounts();
 
 // ---- the maker's camera provider service
 class FakeKeloCameraProvider : public vendor::kelo::camera::IKeloCameraProvider {
