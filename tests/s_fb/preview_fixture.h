@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <kelo_standin/AlgoRecorder.h>
 
+#include "support/Ledger.h"
+
 #include <cstring>
 #include <memory>
 

@@ -1,17 +1,21 @@
 #pragma once
 // Buffer and metadata handles whose acquires and releases are counted, and
-// whose acquire can be made to fail.
+// whose acquire can be made to fail. Each handle reports to the ledger
+// (Ledger.h), which names it in its problems by serial and the optional name.
 #include <NSCam/NSPipelinePlugin/Selection.h>
+#include <camhal_testing/Ledger.h>
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace camhal {
 
 class TestBufferHandle : public NSCam::NSPipelinePlugin::BufferHandle {
 public:
-    explicit TestBufferHandle(std::shared_ptr<NSCam::IImageBuffer> image) : mImage(std::move(image)) {}
+    explicit TestBufferHandle(std::shared_ptr<NSCam::IImageBuffer> image, const std::string& name = "")
+        : mImage(std::move(image)), mLedger(ledgerTrackHandle("buffer handle", name)) {}
     ~TestBufferHandle() override;
     NSCam::IImageBuffer* acquire(MINT usage) override;
     void release() override;
@@ -26,6 +30,7 @@ public:
 
 private:
     std::shared_ptr<NSCam::IImageBuffer> mImage;
+    std::shared_ptr<LedgerHandleCounts> mLedger;
     std::atomic<int> mAcquires{0}, mReleases{0}, mHeld{0};
     std::atomic<MINT> mLastUsage{0};
     bool mFail = false;
@@ -33,8 +38,9 @@ private:
 
 class TestMetadataHandle : public NSCam::NSPipelinePlugin::MetadataHandle {
 public:
-    explicit TestMetadataHandle(std::shared_ptr<NSCam::IMetadata> meta = std::make_shared<NSCam::IMetadata>())
-        : mMeta(std::move(meta)) {}
+    explicit TestMetadataHandle(std::shared_ptr<NSCam::IMetadata> meta = std::make_shared<NSCam::IMetadata>(),
+                                const std::string& name = "")
+        : mMeta(std::move(meta)), mLedger(ledgerTrackHandle("metadata handle", name)) {}
     ~TestMetadataHandle() override;
     NSCam::IMetadata* acquire() override;
     void release() override;
@@ -47,6 +53,7 @@ public:
 
 private:
     std::shared_ptr<NSCam::IMetadata> mMeta;
+    std::shared_ptr<LedgerHandleCounts> mLedger;
     std::atomic<int> mAcquires{0}, mReleases{0}, mHeld{0};
     bool mFail = false;
 };
@@ -57,7 +64,9 @@ long outstandingBufferAcquires();
 // Releases with nothing acquired (a double release).
 long unbalancedBufferReleases();
 
-std::shared_ptr<TestBufferHandle> bufferHandle(std::shared_ptr<NSCam::IImageBuffer> image);
-std::shared_ptr<TestMetadataHandle> metadataHandle(const NSCam::IMetadata& meta = NSCam::IMetadata());
+std::shared_ptr<TestBufferHandle> bufferHandle(std::shared_ptr<NSCam::IImageBuffer> image,
+                                               const std::string& name = "");
+std::shared_ptr<TestMetadataHandle> metadataHandle(const NSCam::IMetadata& meta = NSCam::IMetadata(),
+                                                   const std::string& name = "");
 
 }  // namespace camhal

@@ -1,7 +1,10 @@
 #pragma once
 // Drives a provider the way the HAL does: property, negotiate per stage, init,
 // config, process, abort, uninit; and records what the provider reports.
+// Outcomes and expected outcomes go to the ledger (Ledger.h).
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
+#include <camhal_testing/Ledger.h>
+#include <type_traits>
 
 #include <cstring>
 #include <functional>
@@ -18,10 +21,12 @@ class RecordingCallback : public NSCam::NSPipelinePlugin::PipelinePlugin<Kind>::
 public:
     typedef typename NSCam::NSPipelinePlugin::PipelinePlugin<Kind>::RequestPtr RequestPtr;
     void onAborted(RequestPtr request) override {
+        ledgerNoteOutcome(request);
         std::lock_guard<std::mutex> g(mLock);
         mAborted.push_back(request);
     }
     void onCompleted(RequestPtr request, MERROR status) override {
+        ledgerNoteOutcome(request);
         std::lock_guard<std::mutex> g(mLock);
         mCompleted.emplace_back(request, status);
     }
@@ -69,13 +74,19 @@ public:
     MERROR negotiate(typename Plugin::Selection& sel) { return mProvider->negotiate(sel); }
     void init() { mProvider->init(); }
     void config(const typename Plugin::ConfigParam& p) { mProvider->config(p); }
+    // With a callback, a request of a kind that completes through it (every
+    // kind but Join) is expected to get exactly one outcome by the ledger check.
     MERROR process(RequestPtr req, bool withCallback = true) {
+        if (withCallback && kCompletesThroughCallback) ledgerExpectOutcome(req);
         return mProvider->process(req, withCallback ? mCallback : nullptr);
     }
     void abort(std::vector<RequestPtr> reqs) { mProvider->abort(reqs); }
     void uninit() { mProvider->uninit(); }
     // Drops the HAL's reference (the wrapper is destroyed when it was the last).
     void reset() { mProvider.reset(); }
+
+    // Streaming providers return their status from process() instead.
+    static constexpr bool kCompletesThroughCallback = !std::is_same<Kind, NSCam::NSPipelinePlugin::Join>::value;
 
 private:
     ProviderPtr mProvider;
