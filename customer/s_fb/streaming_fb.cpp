@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "keloalgo/FaceResult.h"
+#include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
 #include "s_fb/FbServices.h"
@@ -244,7 +245,7 @@ MERROR Algorithm_Preview::process(RequestPtr request, RequestCallbackPtr callbac
     } else {
         MINT32 currentmode = 0, engineerMode = 0;
         {
-            kelo::fb::MetaGuard app(request->mIMetadataApp);
+            kelo::MetaGuard app(request->mIMetadataApp);
             kelo::tryGetMetadata<MINT32>(app.get(), KELO_CONTROL_CURRENTMODE, currentmode);
             kelo::tryGetMetadata<MINT32>(app.get(), KELO_CONTROL_ENGINEER_MODE, engineerMode);
         }
@@ -276,8 +277,8 @@ int Algorithm_Preview::processFrame(void* request, void* callback) {
         FB_LOGE("processFrame: no request");
         return 0;
     }
-    kelo::fb::BufferGuard inGuard(req->mIBufferMain1, kUsage);
-    kelo::fb::BufferGuard outGuard(req->mOBufferFull, kUsage);
+    kelo::BufferGuard inGuard(req->mIBufferMain1, kUsage);
+    kelo::BufferGuard outGuard(req->mOBufferFull, kUsage);
     IImageBuffer* in = inGuard.get();
     IImageBuffer* out = outGuard.get();
 

@@ -11,7 +11,9 @@
 #include <cstring>
 
 #include "keloalgo/FaceResult.h"
+#include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
+#include "keloalgo/SensorStatic.h"
 #include "s_fb/FbServices.h"
 #include "s_fb/StreamingFbLog.h"
 #include "s_fb/streaming_fb.h"
@@ -19,13 +21,6 @@
 using namespace NSCam;
 
 namespace {
-
-// Copies up to `cap` bytes of a byte-list entry into a zero-filled text buffer.
-int copyText(const IMetadata::IEntry& e, char* dst, size_t cap) {
-    size_t n = std::min(e.count(), cap);
-    for (size_t i = 0; i < n; ++i) dst[i] = static_cast<char>(e.itemAt<MUINT8>(i));
-    return static_cast<int>(e.count());
-}
 
 // Items 0..min(count, cap)-1 of an int32 list replace the first elements.
 template <class T>
@@ -50,14 +45,13 @@ void Algorithm_Preview::updatePlatformZoomRatio() {
 }
 
 void Algorithm_Preview::readStatic(FrameLocal& f) {
-    android::sp<IMetadataProvider> provider = NSMetadataProviderManager::valueFor(mOpenID1);
-    if (provider == nullptr) {
+    const kelo::SensorStatic st = kelo::readSensorStatic(mOpenID1);
+    if (!st.hasProvider) {
         FB_LOGE("pMetadataProvider.get() == NULL, mOpenID1: %d", mOpenID1);
         return;
     }
-    const IMetadata& st = provider->getMtkStaticCharacteristics();
-    MRect active;
-    if (kelo::tryGetMetadata<MRect>(&st, MTK_SENSOR_INFO_ACTIVE_ARRAY_REGION, active)) {
+    if (st.hasActiveArray) {
+        const MRect& active = st.activeArray;
         sensorActiveSize[0] = active.s.w;
         sensorActiveSize[1] = active.s.h;
         FB_LOGD("mOpenID1: %d, active array(%d, %d, %dx%d)", mOpenID1, active.p.x, active.p.y, active.s.w,
@@ -68,27 +62,27 @@ void Algorithm_Preview::readStatic(FrameLocal& f) {
     }
 
     mCameraFacing = -1;
-    MUINT8 facing = 0;
-    if (kelo::tryGetMetadata<MUINT8>(&st, MTK_SENSOR_INFO_FACING, facing)) {
-        mCameraFacing = facing;
+    if (st.hasFacing) {
+        mCameraFacing = st.facing;
         FB_LOGD("mCameraFacing : %d", mCameraFacing);
-        pipelineCameraId = facing == 0 ? 1 : 0;
+        pipelineCameraId = kelo::pipelineCameraIdForFacing(st.facing);
     } else {
         FB_LOGE("!no static info: MTK_SENSOR_INFO_FACING(ANDROID_LENS_FACING)");
     }
 
-    IMetadata::IEntry type = st.entryFor(COM_KELO_CHI_OVERRIDE_CAMERATYPE);
-    if (!type.isEmpty()) {
-        int count = copyText(type, f.cameraType, sizeof(f.cameraType));
-        FB_LOGD("preview cameraType: %.*s, count=%d", static_cast<int>(sizeof(f.cameraType)), f.cameraType, count);
+    static_assert(sizeof(f.cameraType) == sizeof(st.type) && sizeof(f.cameraComposition) == sizeof(st.composition),
+                  "the preview texts are the static texts");
+    if (st.hasType) {
+        std::memcpy(f.cameraType, st.type, sizeof(f.cameraType));
+        FB_LOGD("preview cameraType: %.*s, count=%d", static_cast<int>(sizeof(f.cameraType)), f.cameraType,
+                st.typeCount);
     } else {
         FB_LOGE("!no static info: COM_KELO_CHI_OVERRIDE_CAMERATYPE");
     }
-    IMetadata::IEntry comp = st.entryFor(KELO_CAMERA_COMPOSITION);
-    if (!comp.isEmpty()) {
-        int count = copyText(comp, f.cameraComposition, sizeof(f.cameraComposition));
+    if (st.hasComposition) {
+        std::memcpy(f.cameraComposition, st.composition, sizeof(f.cameraComposition));
         FB_LOGD("preview cameraComposition: %.*s, count=%d", static_cast<int>(sizeof(f.cameraComposition)),
-                f.cameraComposition, count);
+                f.cameraComposition, st.compositionCount);
     } else {
         FB_LOGE("preview cameraComposition: NULL, !no static info: KELO_CAMERA_COMPOSITION");
     }
@@ -469,9 +463,9 @@ int Algorithm_Preview::updateParameters(void* request, void* callback) {
         FB_LOGE("error return!(pRequest == NULL)");
         return 0;
     }
-    kelo::fb::MetaGuard app(req->mIMetadataApp);
-    kelo::fb::MetaGuard hal(req->mIMetadataHal1);
-    kelo::fb::MetaGuard dyn(req->mIMetadataDynamic1);
+    kelo::MetaGuard app(req->mIMetadataApp);
+    kelo::MetaGuard hal(req->mIMetadataHal1);
+    kelo::MetaGuard dyn(req->mIMetadataDynamic1);
     FrameLocal& f = mFrame;
     std::memset(&f, 0, sizeof(f));
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "keloalgo/HandleGuards.h"
 #include "keloalgo/Saturate.h"
 #include "s_fb/FbServices.h"
 #include "s_fb/StreamingFbLog.h"
@@ -75,7 +76,7 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
         FB_LOGE("error return!(pRequest == NULL)");
         return 0;
     }
-    kelo::fb::MetaGuard outGuard(req->mOMetadataApp);
+    kelo::MetaGuard outGuard(req->mOMetadataApp);
     IMetadata* out = outGuard.get();
     if (!out) {
         FB_LOGE("error return!(pOMetataApp == NULL)");
