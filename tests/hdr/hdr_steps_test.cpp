@@ -1,0 +1,219 @@
+// The HDR member's own steps. Catches a selection rule that takes other mode
+// bits for HDR, compensation divided by a zero step, dummy frames announced
+// before the last frame, an ISO gain that stops at 64, faces taken from the
+// container on devices that do not need it or outside the window, and last
+// frame fields left from a longer text.
+#include <NSCam/IMetadata.h>
+#include <NSCam/metadata/Tags.h>
+#include <camhal_testing/Host.h>
+#include <camhal_testing/LogCapture.h>
+#include <camhal_testing/MetaBuilder.h>
+#include <camhal_testing/Services.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "hdr/HdrSteps.h"
+#include "support/Ledger.h"
+
+namespace {
+
+using camhal::MetaBuilder;
+using NSCam::IMetadata;
+using NSCam::MRect;
+namespace hdr = kelo::hdr;
+
+MINT32 i32Of(const IMetadata& m, MUINT32 tag, MINT32 absent = -12345) {
+    IMetadata::IEntry e = m.entryFor(tag);
+    return e.isEmpty() ? absent : e.itemAt<MINT32>(0);
+}
+
+struct SelectionCase {
+    bool hasControl;
+    MINT32 hdrState, currentMode, enable;
+    bool selected;
+};
+
+class HdrSelectionTest : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(HdrSelectionTest, StateModeBitOrSwitch) {
+    const SelectionCase& c = GetParam();
+    auto control = MetaBuilder()
+                       .i32(KELO_CONTROL_HDR_STATE, c.hdrState)
+                       .i32(KELO_CONTROL_CURRENTMODE, c.currentMode)
+                       .build();
+    hdr::Controls ctl = hdr::readControls(c.hasControl ? &control : nullptr);
+    EXPECT_EQ(hdr::selected(ctl, c.enable), c.selected);
+    EXPECT_EQ(ctl.flicker, 1) << "flicker defaults to 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, HdrSelectionTest,
+                         ::testing::Values(SelectionCase{true, 1, 0, -1, true},
+                                           SelectionCase{true, 0, 2, -1, true},
+                                           SelectionCase{true, 0, 0x40000, -1, false},
+                                           SelectionCase{true, 0, 0x8080000, -1, false},
+                                           SelectionCase{true, 2, 0, -1, false},
+                                           SelectionCase{true, 0, 3, 0, true},
+                                           SelectionCase{true, 0, 0, 1, true},
+                                           SelectionCase{true, 0, 0, 0, false},
+                                           SelectionCase{false, 1, 2, -1, false},
+                                           SelectionCase{false, 0, 0, 1, true}));
+
+TEST(HdrControls, FlickerIsReadAndLogged) {
+    camhal::LogCapture log;
+    auto control = MetaBuilder().i32(ANDROID_STATISTICS_SCENE_FLICKER, 2).build();
+    EXPECT_EQ(hdr::readControls(&control).flicker, 2);
+    EXPECT_TRUE(log.contains("flickmode mode =2", "KeloHDRProvider"));
+}
+
+TEST(HdrGain, FromSensitivityAboveAndBelowTheCap) {
+    const struct {
+        MINT32 iso;
+        float gain;
+    } cases[] = {{0, 0.f}, {100, 1.f}, {3200, 32.f}, {6400, 64.f}, {12800, 128.f}, {25600, 256.f}};
+    for (const auto& c : cases) EXPECT_FLOAT_EQ(hdr::gainFromSensitivity(c.iso), c.gain) << c.iso;
+}
+
+TEST(HdrGain, FrameExposureFromDynamicMetadataOrDefaults) {
+    hdr::FrameExposure none = hdr::frameExposure(nullptr, 0, 3);
+    EXPECT_FLOAT_EQ(none.gain, 1.0f);
+    EXPECT_FLOAT_EQ(none.shutterMs, 33.0f);
+    auto dyn = MetaBuilder()
+                   .i64(ANDROID_SENSOR_EXPOSURE_TIME, 66666666)
+                   .i32(MTK_SENSOR_SENSITIVITY, 12800)
+                   .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, 2048)
+                   .build();
+    camhal::LogCapture log;
+    hdr::FrameExposure e = hdr::frameExposure(&dyn, 1, 3);
+    EXPECT_FLOAT_EQ(e.gain, 128.0f);
+    EXPECT_NEAR(e.shutterMs, 66.666666f, 1e-4);
+    EXPECT_TRUE(log.contains("HDR mRequestIndex 1, mRequestCount 3, sensorGain: 2.000000, tempSensorGain: 2048"));
+}
+
+// The compensation is the EV in steps, truncated toward zero; without a
+// positive step it is left out (with an error line), never divided by zero.
+TEST(HdrFrameSettings, CompensationSceneModeAndRawType) {
+    const struct {
+        float ev, step;
+        MINT32 expected;  // -12345: entry absent
+    } cases[] = {{-2.0f, 1.0f / 3, -6},
+                 {-0.5f, 1.0f / 3, -1},
+                 {2.0f, 0.5f, 4},
+                 {1.0f, 0.0f, -12345},
+                 {1.0f, -0.5f, -12345},
+                 {1.0f, std::nanf(""), -12345},
+                 {1e30f, 1e-30f, std::numeric_limits<MINT32>::max()}};
+    for (const auto& c : cases) {
+        IMetadata app, hal;
+        camhal::LogCapture log;
+        hdr::addFrameSettings(&app, &hal, c.ev, c.step, 1, 6);
+        EXPECT_EQ(i32Of(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION), c.expected) << c.ev << "/" << c.step;
+        EXPECT_EQ(log.contains("no usable mfExpCompStep"), c.expected == -12345);
+        EXPECT_EQ(app.entryFor(ANDROID_CONTROL_SCENE_MODE).itemAt<MUINT8>(0), 18);
+        EXPECT_EQ(i32Of(hal, MTK_KELO_RAW_CAPTURE_TYPE), 3);
+    }
+}
+
+TEST(HdrDummyFrames, AnnouncedOnTheLastFrameOnly) {
+    for (bool last : {false, true}) {
+        NSCam::NSPipelinePlugin::MultiFrame::Selection sel;
+        hdr::attachDummyFrames(sel, 2, last);
+        ASSERT_TRUE(sel.mIMetadataApp.getDummy());
+        ASSERT_TRUE(sel.mIMetadataHal.getDummy());
+        EXPECT_TRUE(sel.mIMetadataApp.getDummy()->isEmpty());
+        EXPECT_EQ(sel.mDummyFrameCount, last ? 2 : 0);
+        EXPECT_EQ(i32Of(*sel.mIMetadataHal.getDummy(), KELO_HDR_DUMMY_FRAME), last ? 1 : -12345);
+    }
+    NSCam::NSPipelinePlugin::MultiFrame::Selection sel;
+    hdr::attachDummyFrames(sel, 300, true);
+    EXPECT_EQ(sel.mDummyFrameCount, 255) << "an 8-bit count is capped, not wrapped";
+}
+
+class HdrFacesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        camhal::clearProperties();
+        camhal::clearFaces();
+    }
+    void TearDown() override {
+        camhal::clearProperties();
+        camhal::clearFaces();
+    }
+};
+
+TEST_F(HdrFacesTest, AppRectanglesKeepTheFirstTen) {
+    IMetadata::IEntry e(MTK_STATISTICS_FACE_RECTANGLES);
+    for (int i = 0; i < 12; ++i) e.push_back(MRect(10 * i, 20 * i, 10 * i + 5, 20 * i + 5));
+    IMetadata app;
+    app.update(MTK_STATISTICS_FACE_RECTANGLES, e);
+    _tagKeloFaceInfo f = hdr::burstFaces(&app, nullptr, 500000000);
+    EXPECT_EQ(f.faceNum, 10);
+    EXPECT_EQ(f.rect[9].left, 90);
+    EXPECT_EQ(f.rect[9].top, 180);
+    EXPECT_EQ(f.rect[9].right, 95);
+    EXPECT_EQ(f.rect[9].bottom, 185);
+}
+
+// Without app faces the container is asked only on the two models, for the
+// newest result of the window [p1 - tolerance, p1], and given back.
+TEST_F(HdrFacesTest, ContainerWindowOnlyOnTheModelsThatNeedIt) {
+    camhal::publishFaces(0, 1000, {{1, 2, 3, 4, 90, 1}});
+    camhal::publishFaces(0, 5000, {{5, 6, 7, 8, 90, 1}, {9, 10, 11, 12, 80, 2}});
+    camhal::publishFaces(0, 9000, {{50, 60, 70, 80, 90, 1}});  // after p1
+    auto hal = MetaBuilder().i64(MTK_P1NODE_FRAME_TIMESTAMP, 6000).build();
+    IMetadata app;
+
+    EXPECT_EQ(hdr::burstFaces(&app, &hal, 5500).faceNum, 0) << "model unknown";
+    EXPECT_EQ(camhal::faceQueryCounts().locks, 0);
+
+    for (const char* model : {"QM3503R_ZN", "QM3504R_ZN"}) {
+        camhal::setProperty("ro.product.model.qzt", model);
+        _tagKeloFaceInfo f = hdr::burstFaces(&app, &hal, 5500);
+        EXPECT_EQ(f.faceNum, 2) << model;
+        EXPECT_EQ(f.rect[1].left, 9);
+        EXPECT_EQ(f.rect[1].bottom, 12);
+        camhal::FaceQueryCounts q = camhal::faceQueryCounts();
+        EXPECT_EQ(q.lastStart, 500);
+        EXPECT_EQ(q.lastEnd, 6000);
+        EXPECT_EQ(q.held, 0) << "every query is unlocked";
+    }
+    camhal::setProperty("ro.product.model.qzt", "QM3503R_ZNX");
+    EXPECT_EQ(hdr::burstFaces(&app, &hal, 5500).faceNum, 0) << "exact model only";
+
+    // No P1 time: the window ends at 0 and finds nothing, with an error line.
+    camhal::setProperty("ro.product.model.qzt", "QM3503R_ZN");
+    camhal::LogCapture log;
+    IMetadata noP1;
+    EXPECT_EQ(hdr::burstFaces(&app, &noP1, 5500).faceNum, 0);
+    EXPECT_TRUE(log.contains("kelo hdr Cant get p1 timestamp meta."));
+    EXPECT_EQ(camhal::faceQueryCounts().lastEnd, 0);
+}
+
+TEST(HdrLastFrame, FieldsFromAppMetadataOrDefaults) {
+    auto params = CameraAlgoParams::create();
+    std::memcpy(params->cameraTypeShot, "Wideophoto_long", 15);
+    auto app = MetaBuilder()
+                   .i32(ANDROID_JPEG_ORIENTATION, 90)
+                   .add<MINT32>(KELO_CONTROL_LOCALTIME, {'1', '2', '3', '4'})
+                   .build();
+    hdr::writeLastFrameFields(params.get(), &app);
+    EXPECT_EQ(params->shotMode, 2);
+    EXPECT_EQ(std::memcmp(params->cameraTypeShot, "Master\0\0\0\0\0\0\0\0\0\0", 16), 0);
+    EXPECT_EQ(params->cameraFacingShot, -1);
+    EXPECT_EQ(params->jpegOrientation, 90);
+    EXPECT_EQ(params->portraitShotState + params->styleShotParams + params->genderShotType +
+                  params->beautyShotState,
+              4);
+    EXPECT_EQ(params->dumpTimestamp, 1234u);
+
+    hdr::writeLastFrameFields(params.get(), nullptr);
+    EXPECT_EQ(params->jpegOrientation, 270);
+    EXPECT_EQ(params->dumpTimestamp, 0u);
+    EXPECT_EQ(hdr::frameModeFor(3), 4);
+    EXPECT_EQ(hdr::frameModeFor(6), 0);
+    EXPECT_EQ(hdr::frameModeFor(1), 0);
+}
+
+}  // namespace
