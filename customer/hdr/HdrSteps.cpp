@@ -14,6 +14,7 @@
 #include "keloalgo/DumpTimestamp.h"
 #include "keloalgo/FaceRects.h"
 #include "keloalgo/FaceResult.h"
+#include "keloalgo/HalObjects.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/Saturate.h"
 
@@ -193,6 +194,15 @@ void writeLastFrameFields(CameraAlgoParams* params, const IMetadata* app) {
     params->genderShotType = 1;
     params->beautyShotState = 1;
     params->dumpTimestamp = timestamp;
+}
+
+void notifyBurstDone(MINT32 sensorId) {
+    HalObject<NS3Av3::IHal3A> hal3A = createHal3A(sensorId, "HDR provider");
+    if (!hal3A) {
+        MY_LOGE("HDR create IHal3A instance failed");
+        return;
+    }
+    hal3A->send3ACtrl(static_cast<NS3Av3::E3ACtrl_T>(NS3Av3::E3ACtrl_HdrBurstDone), 0, 0);
 }
 
 }  // namespace hdr

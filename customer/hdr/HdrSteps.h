@@ -65,6 +65,10 @@ bool facesFromContainerOnThisDevice();
 // timestamp (0 without app metadata).
 void writeLastFrameFields(CameraAlgoParams* params, const NSCam::IMetadata* app);
 
+// End of the burst: the 3A of the sensor (user "HDR provider") is told with
+// command 0x200 and destroyed under the same name; without a 3A, an error line.
+void notifyBurstDone(MINT32 sensorId);
+
 // 4 for a burst of 3 frames, else 0.
 inline MINT32 frameModeFor(int count) { return count == 3 ? 4 : 0; }
 

@@ -5,6 +5,7 @@
 // frame fields left from a longer text.
 #include <NSCam/IMetadata.h>
 #include <NSCam/metadata/Tags.h>
+#include <camhal_testing/Hal3A.h>
 #include <camhal_testing/Host.h>
 #include <camhal_testing/LogCapture.h>
 #include <camhal_testing/MetaBuilder.h>
@@ -214,6 +215,29 @@ TEST(HdrLastFrame, FieldsFromAppMetadataOrDefaults) {
     EXPECT_EQ(hdr::frameModeFor(3), 4);
     EXPECT_EQ(hdr::frameModeFor(6), 0);
     EXPECT_EQ(hdr::frameModeFor(1), 0);
+}
+
+// The end-of-burst command reaches the sensor's 3A with both arguments 0, and
+// the object is destroyed under its own name; a missing 3A only logs.
+TEST(HdrBurstDone, CommandSentAndObjectDestroyedByName) {
+    camhal::resetHal3A();
+    hdr::notifyBurstDone(2);
+    auto calls = camhal::hal3ACalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].cmd, 0x200u);
+    EXPECT_EQ(calls[0].sensorId, 2);
+    EXPECT_EQ(calls[0].arg1, 0);
+    EXPECT_EQ(calls[0].arg2, 0);
+    EXPECT_EQ(camhal::hal3ACounts("HDR provider").created, 1);
+    EXPECT_EQ(camhal::hal3ACounts("HDR provider").destroyed, 1);
+    EXPECT_EQ(camhal::misnamedDestroys(), 0);
+
+    camhal::setHal3AAvailable(-1, false);
+    camhal::LogCapture log;
+    hdr::notifyBurstDone(2);
+    EXPECT_TRUE(log.contains("HDR create IHal3A instance failed"));
+    EXPECT_EQ(camhal::liveHal3AObjects(), 0);
+    camhal::resetHal3A();
 }
 
 }  // namespace
