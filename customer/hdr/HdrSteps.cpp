@@ -196,6 +196,36 @@ void writeLastFrameFields(CameraAlgoParams* params, const IMetadata* app) {
     params->dumpTimestamp = timestamp;
 }
 
+void translateFrame(CameraAlgoParams* params, BurstExposures& burst, int index, int count,
+                    const IMetadata* app, const IMetadata* hal, const IMetadata* dynamic, MINT32 fdTolerance) {
+    const bool last = index + 1 == count;
+    if (index == 0) {
+        for (int k = std::max(count, 0); k < kMaxFrames; ++k) burst.gains[k] = burst.shutters[k] = 0.0f;
+        _tagKeloFaceInfo faces = burstFaces(app, hal, fdTolerance);
+        if (params) params->faceInfo = faces;
+    }
+    if (last) writeLastFrameFields(params, app);
+
+    FrameExposure e = frameExposure(dynamic, index, count);
+    if (index >= 0 && index < kMaxFrames) {
+        burst.gains[index] = e.gain;
+        burst.shutters[index] = e.shutterMs;
+        MY_LOGD("HDR hdrShutters[%d]       (%f)", index, e.shutterMs);
+        MY_LOGD("HDR hdrGains[%d]          (%f)", index, e.gain);
+    } else {
+        MY_LOGE("HDR frame index %d outside the %d gain and shutter entries: not stored", index, kMaxFrames);
+    }
+    if (last && params) {
+        std::memcpy(params->hdrGains, burst.gains, sizeof(burst.gains));
+        std::memcpy(params->hdrShutters, burst.shutters, sizeof(burst.shutters));
+        const float* g = burst.gains;
+        const float* s = burst.shutters;
+        MY_LOGD("HDR hdrGains: %f, %f, %f, %f, %f, %f", g[0], g[1], g[2], g[3], g[4], g[5]);
+        MY_LOGD("HDR hdrShutters: %f, %f, %f, %f, %f, %f", s[0], s[1], s[2], s[3], s[4], s[5]);
+    }
+    if (params) params->hdrFrameMode = frameModeFor(count);
+}
+
 void notifyBurstDone(MINT32 sensorId) {
     HalObject<NS3Av3::IHal3A> hal3A = createHal3A(sensorId, "HDR provider");
     if (!hal3A) {

@@ -65,6 +65,22 @@ bool facesFromContainerOnThisDevice();
 // timestamp (0 without app metadata).
 void writeLastFrameFields(CameraAlgoParams* params, const NSCam::IMetadata* app);
 
+// The gains and shutters of a burst, indexed by frame.
+struct BurstExposures {
+    float gains[kMaxFrames] = {};
+    float shutters[kMaxFrames] = {};
+};
+
+// The member's parameter translation of frame `index` of `count`:
+//   frame 0: entries the burst does not reach are zeroed, then the faces;
+//   the last frame (also of a burst of one): the last-frame fields;
+//   every frame: its gain and shutter (an index past the six entries is
+//   logged and stored nowhere), hdrFrameMode;
+//   the last frame: all six gains and shutters into the block.
+void translateFrame(CameraAlgoParams* params, BurstExposures& burst, int index, int count,
+                    const NSCam::IMetadata* app, const NSCam::IMetadata* hal, const NSCam::IMetadata* dynamic,
+                    MINT32 fdTolerance);
+
 // End of the burst: the 3A of the sensor (user "HDR provider") is told with
 // command 0x200 and destroyed under the same name; without a 3A, an error line.
 void notifyBurstDone(MINT32 sensorId);

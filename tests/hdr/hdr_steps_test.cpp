@@ -217,6 +217,88 @@ TEST(HdrLastFrame, FieldsFromAppMetadataOrDefaults) {
     EXPECT_EQ(hdr::frameModeFor(1), 0);
 }
 
+IMetadata dynamicFor(MINT32 iso, MINT64 exposureNs) {
+    return MetaBuilder().i32(MTK_SENSOR_SENSITIVITY, iso).i64(ANDROID_SENSOR_EXPOSURE_TIME, exposureNs).build();
+}
+
+// Runs the translation over a whole burst as the frame does, one frame at a time.
+void translateBurst(CameraAlgoParams* p, hdr::BurstExposures& b, int count, const IMetadata* app,
+                    MINT32 isoBase) {
+    for (int i = 0; i < count; ++i) {
+        IMetadata dyn = dynamicFor(isoBase * (i + 1), 10000000LL * (i + 1));
+        hdr::translateFrame(p, b, i, count, app, nullptr, &dyn, 500000000);
+    }
+}
+
+// Gains and shutters land per frame and reach the block on the last frame; a
+// shorter burst after a longer one leaves no entries of the longer one.
+TEST(HdrTranslation, GainsAndShuttersPerFrameAndAShorterBurstStartsClean) {
+    auto p = CameraAlgoParams::create();
+    hdr::BurstExposures b;
+    translateBurst(p.get(), b, 6, nullptr, 100);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(p->hdrGains[i], float(i + 1)) << i;
+        EXPECT_FLOAT_EQ(p->hdrShutters[i], 10.0f * (i + 1)) << i;
+    }
+    EXPECT_EQ(p->hdrFrameMode, 0);
+
+    translateBurst(p.get(), b, 3, nullptr, 3200);
+    EXPECT_FLOAT_EQ(p->hdrGains[0], 32.0f);
+    EXPECT_FLOAT_EQ(p->hdrGains[2], 96.0f);
+    EXPECT_FLOAT_EQ(p->hdrShutters[2], 30.0f);
+    for (int i = 3; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(p->hdrGains[i], 0.0f) << i;
+        EXPECT_FLOAT_EQ(p->hdrShutters[i], 0.0f) << i;
+    }
+    EXPECT_EQ(p->hdrFrameMode, 4);
+
+    // Without dynamic metadata: gain 1, 33 ms.
+    hdr::translateFrame(p.get(), b, 0, 1, nullptr, nullptr, nullptr, 0);
+    EXPECT_FLOAT_EQ(p->hdrGains[0], 1.0f);
+    EXPECT_FLOAT_EQ(p->hdrShutters[0], 33.0f);
+    EXPECT_FLOAT_EQ(p->hdrGains[1], 0.0f);
+}
+
+// Frame 0 takes the faces, the last frame the last-frame fields, also when
+// the burst has one frame; the frames between write neither.
+TEST(HdrTranslation, FacesOnFrameZeroLastFrameFieldsOnTheLastEvenAlone) {
+    auto app = MetaBuilder().rect(MTK_STATISTICS_FACE_RECTANGLES, MRect(1, 2, 3, 4)).i32(ANDROID_JPEG_ORIENTATION, 180).build();
+    for (int count : {1, 3}) {
+        auto p = CameraAlgoParams::create();
+        p->shotMode = 77;
+        p->jpegOrientation = 5;
+        hdr::BurstExposures b;
+        for (int i = 0; i < count; ++i) {
+            hdr::translateFrame(p.get(), b, i, count, &app, nullptr, nullptr, 0);
+            if (i == 0) {
+                EXPECT_EQ(p->faceInfo.faceNum, 1);
+            }
+            if (i + 1 < count) {
+                EXPECT_EQ(p->shotMode, 77) << "not before the last frame";
+            }
+            if (i > 0) p->faceInfo.faceNum = 9;  // frames after 0 leave the faces alone
+        }
+        EXPECT_EQ(p->shotMode, 2) << count;
+        EXPECT_EQ(p->jpegOrientation, 180) << count;
+        EXPECT_EQ(p->cameraFacingShot, -1);
+        EXPECT_EQ(p->faceInfo.faceNum, count == 1 ? 1 : 9);
+    }
+}
+
+// Whatever index the HAL sends, nothing is written past the six entries.
+TEST(HdrTranslation, IndexesPastTheEntriesAreNotStored) {
+    auto p = CameraAlgoParams::create();
+    hdr::BurstExposures b;
+    IMetadata dyn = dynamicFor(800, 5000000);
+    camhal::LogCapture log;
+    for (int i : {6, 7, 200, -1}) hdr::translateFrame(p.get(), b, i, 255, nullptr, nullptr, &dyn, 0);
+    EXPECT_EQ(log.count("outside the 6 gain and shutter entries"), 4u);
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(b.gains[i], 0.0f);
+    hdr::translateFrame(p.get(), b, 254, 255, nullptr, nullptr, &dyn, 0);  // last frame of 255
+    EXPECT_FLOAT_EQ(p->hdrGains[0], 0.0f);
+    EXPECT_EQ(p->shotMode, 2);
+}
+
 // The end-of-burst command reaches the sensor's 3A with both arguments 0, and
 // the object is destroyed under its own name; a missing 3A only logs.
 TEST(HdrBurstDone, CommandSentAndObjectDestroyedByName) {
