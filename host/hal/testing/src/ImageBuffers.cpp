@@ -1,3 +1,4 @@
+#include <camhal_testing/DumpRoot.h>
 #include <camhal_testing/ImageBuffers.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ void HostImageBuffer::setPlaneAddressNull(size_t p, bool null) {
 
 bool HostImageBuffer::saveToFile(const char* path) const {
     if (!path) return false;
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = std::fopen(mapDumpPath(path).c_str(), "wb");
     if (!f) return false;
     bool ok = true;
     for (size_t p = 0; p < mPlanes.size() && ok; ++p) {

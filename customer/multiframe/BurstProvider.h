@@ -1,0 +1,174 @@
+#pragma once
+// The burst frame shared by the bracketed multi-frame providers (night shot,
+// HDR, low-light HDR, raw noise reduction; the super-resolution zoom burst has
+// the same shape). It owns the collection and completion protocol:
+//
+//   negotiate(frame i)   the member's own: plan on frame 0 (CaptureBracketing.h),
+//                        then per frame mRequestCount, buffers (requireBurstBuffers)
+//                        and the additional app/HAL metadata.
+//   process(frame i)     frame: family mutex, thread name, ProcessRequest (the
+//                        member's updateParameters, the frame's processFrame, the
+//                        member's updateMetaData), collect; on the last frame
+//                        release every buffer and complete every request once.
+//   abort / uninit       frame: release what is held, report what is collected.
+//
+// Writing a member:
+//
+//   class KeloXProviderImpl : public kelo::mf::BurstProvider {
+//   public:
+//       KeloXProviderImpl() : BurstProvider(kXTraits) { ...read switches...; Initialize(); }
+//       const Property& property() override;              // makeBurstProperty(...)
+//       MERROR negotiate(Selection& sel) override;         // member's rules
+//       int updateParameters(void* req, void* cb) override; // member's translation
+//   protected:
+//       BatchRange batchAt(int index, int count) const override;  // which frames run now
+//   };
+//
+// Optional hooks: inputRecordFormat / outputRecordFormat (the algorithm's image
+// format codes), onBurstEnd (runs on the last frame before the buffers go),
+// frameEV (the EV named in the input dump), updateMetaData (log line).
+//
+// Guarantees every member gets:
+//   - each collected request completes exactly once: through the callback of
+//     the last process() call, else the last non-empty one, else an error line;
+//   - a burst whose frames did not all reach an algorithm pass completes with
+//     BAD_VALUE and the first input copied to the output; batches take their
+//     frames by frame index, never by list position;
+//   - abort of a collected request, uninit and destruction mid-burst release
+//     every held buffer, report every collected request aborted and reset the
+//     burst; frame 0 of a burst flushes whatever an unfinished one left;
+//   - only buffers actually acquired are released, each once.
+#include <NSCam/IImageBuffer.h>
+#include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
+#include <pthread.h>
+#include <utils/String8.h>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "keloalgo/CameraAlgoParams.h"
+#include "keloalgo/ChiKeloAlgoNode.h"
+#include "keloalgo/keloalgointerfacefuncs.h"
+
+namespace kelo {
+namespace mf {
+
+// What varies between the members at the level of the frame.
+struct BurstTraits {
+    const char* text;            // the member's word in its lines: "SNS", "LLHDR", ...
+    const char* logTag;          // "SuperNightShotProvider"
+    uint32_t logModule;          // unified-logger module id and filter bits
+    pthread_mutex_t* familyMutex;
+    const char* threadName;      // "SNSPlugin"
+    const char* propertyPrefix;  // "vendor.debug.camera.sns."
+    int32_t nodeId;              // NODE_INSTANCE_ID_SHOT_RAW / _SHOT_YUV
+    int algoType;                // shot_stream_process_v2 algorithm type
+    int recordPlanes;            // planes filled in an image record: 1 raw, 2 NV21
+    const char* dumpName;        // folder under the dump root and file-name word: "sns"
+    const char* dumpSuffix;      // "_16bit.raw" or ".yuv"
+    const char* rangeErrorLead;  // "error return!" (raw NR: "mInputImages.size() dont match!")
+    bool logBatchRecords;        // each record of a batch gets an error-level line
+    bool startTimeInProcess;     // mStartTime taken by frame 0's process (else the member's negotiate)
+    bool processLineWithIndex;   // "ProcessRequest(%d/%d)" (HDR: without the index)
+};
+
+// Frames first..last (inclusive) run the algorithm now; first < 0: none.
+struct BatchRange {
+    int first = -1;
+    int last = -1;
+    static BatchRange none() { return BatchRange(); }
+    static BatchRange of(int f, int l) {
+        BatchRange r;
+        r.first = f;
+        r.last = l;
+        return r;
+    }
+};
+
+using MultiFrame = NSCam::NSPipelinePlugin::MultiFrame;
+using MultiFrameProvider = NSCam::NSPipelinePlugin::PipelinePlugin<MultiFrame>::IProvider;
+
+// The MultiFrame property record as the HAL creates it, with the member's values.
+MultiFrame::Property makeBurstProperty(const char* name, MUINT64 features, MUINT8 field16, MUINT8 field28,
+                                       MUINT8 field29, MUINT8 field30);
+
+class BurstProvider : public MultiFrameProvider, public ChiKeloAlgoNode {
+public:
+    explicit BurstProvider(const BurstTraits& traits);
+    ~BurstProvider() override;
+
+    void init() override;
+    void uninit() override;
+    MERROR process(RequestPtr request, RequestCallbackPtr callback) override;
+    void abort(std::vector<RequestPtr>& requests) override;
+
+    int processFrame(void* request, void* callback) override;
+    int updateMetaData(void* request, void* callback) override;
+
+    // Runs the algorithm on the collected input frames firstIdx..lastIdx: 0,
+    // or -22 when one of them is not collected.
+    int shotRawProcess(void* request, void* callback, int firstIdx, int lastIdx);
+
+    const BurstTraits& traits() const { return mTraits; }
+    // Requests collected in the current burst.
+    size_t collectedCount() const;
+
+protected:
+    virtual BatchRange batchAt(int index, int count) const = 0;
+    virtual int inputRecordFormat() const { return 6; }
+    virtual int outputRecordFormat() const { return 9; }
+    virtual void onBurstEnd() {}
+    virtual float frameEV(int index) const { return (void)index, 0.f; }
+
+    // Buffer and metadata requirements of frame `index` (negotiate step 6).
+    static void requireBurstBuffers(Selection& sel, int inputFormat, int outputFormat);
+    // "<prefix>name" read as an int32 with a default.
+    int32_t readSwitch(const char* name, int32_t def) const;
+
+    const BurstTraits& mTraits;
+    int32_t m_enable = -1;
+    int32_t m_dump = 0;
+    int32_t m_enablelog = 1;
+    int32_t mOpenId = 0;
+    int32_t mFrameCount = 0;
+    int32_t bayerFilter = -1;
+    int64_t mStartTime = 0;
+    RequestCallbackPtr mCallback;
+    std::vector<RequestPtr> mRequests;
+    VImageInfo2List mInputImages;
+    VImageInfo2List mOutputImages;
+    NSCam::IImageBuffer* mFirstInput = nullptr;
+    NSCam::IImageBuffer* m_pOImgBuffer = nullptr;
+    android::String8 mOutputDumpPath;
+    CameraAlgoParams* mParams = nullptr;
+    // Serialises negotiate, process, abort and uninit of this instance; a
+    // callback of the HAL may re-enter abort on the same thread.
+    mutable std::recursive_mutex mBurstLock;
+
+private:
+    struct Held {
+        bool input = false;
+        bool output = false;
+    };
+    // Ends the burst: releases what each collected request holds and reports
+    // it (completed with `status`, or aborted) through `cb`.
+    void endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status);
+    void releaseHeld(const RequestPtr& r, const Held& h);
+    void resetBurst();
+    void dumpInput(const Request& r, NSCam::IImageBuffer* img);
+    void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
+    VImageInfo2 makeRecord(const NSCam::IImageBuffer* img, int format) const;
+
+    std::vector<Held> mHeld;             // per entry of mRequests
+    std::vector<int> mInputFrames;       // frame index of each entry of mInputImages
+    VImageInfo2List mBatch;              // reused for each algorithm pass
+    std::bitset<256> mFramesRun;         // frames that reached an algorithm pass
+    Held mCurrent;                       // what processFrame acquired for the frame in process
+};
+
+}  // namespace mf
+}  // namespace kelo
