@@ -89,7 +89,8 @@ bool selected(const Controls& c, MINT32 enable) {
     return on;
 }
 
-void addFrameSettings(IMetadata* app, IMetadata* hal, float ev, float expCompStep, int index, int count) {
+void addFrameSettings(IMetadata* app, IMetadata* hal, float ev, float expCompStep, int index, int count,
+                      bool lastFrame, MINT32 byPassLCE) {
     if (app) {
         if (std::isfinite(expCompStep) && expCompStep > 0) {
             MINT32 aeExpComp = saturateToInt32(ev / expCompStep);
@@ -103,6 +104,11 @@ void addFrameSettings(IMetadata* app, IMetadata* hal, float ev, float expCompSte
         setEntry<MUINT8>(app, ANDROID_CONTROL_SCENE_MODE, kSceneModeHdr);
     }
     if (hal) {
+        setEntry<MUINT8>(hal, KELO_NOT_LAST_FRAME, lastFrame ? 0 : 1);
+        setEntry<MUINT8>(hal, HAL_PRIVATE_FLAG_0, 1);
+        setEntry<MUINT8>(hal, HAL_PRIVATE_FLAG_1, 1);
+        setEntry<MINT32>(hal, MTK_3A_ISP_BYPASS_LCE, byPassLCE);
+        MY_LOGD("HDR Meta MTK_3A_ISP_BYPASS_LCE byPassLCE %d", byPassLCE);
         setEntry<MINT32>(hal, MTK_KELO_RAW_CAPTURE_TYPE, kRawCaptureType);
         MY_LOGD("HDR Set MTK_KELO_RAW_CAPTURE_TYPE to 3!");
     }

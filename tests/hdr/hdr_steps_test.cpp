@@ -109,12 +109,20 @@ TEST(HdrFrameSettings, CompensationSceneModeAndRawType) {
     for (const auto& c : cases) {
         IMetadata app, hal;
         camhal::LogCapture log;
-        hdr::addFrameSettings(&app, &hal, c.ev, c.step, 1, 6);
+        hdr::addFrameSettings(&app, &hal, c.ev, c.step, 1, 6, false, 1);
         EXPECT_EQ(i32Of(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION), c.expected) << c.ev << "/" << c.step;
         EXPECT_EQ(log.contains("no usable mfExpCompStep"), c.expected == -12345);
         EXPECT_EQ(app.entryFor(ANDROID_CONTROL_SCENE_MODE).itemAt<MUINT8>(0), 18);
         EXPECT_EQ(i32Of(hal, MTK_KELO_RAW_CAPTURE_TYPE), 3);
+        EXPECT_EQ(hal.entryFor(KELO_NOT_LAST_FRAME).itemAt<MUINT8>(0), 1);
     }
+    IMetadata app, hal;
+    hdr::addFrameSettings(&app, &hal, 0.f, 1.f, 5, 6, true, 0);
+    EXPECT_EQ(hal.entryFor(KELO_NOT_LAST_FRAME).itemAt<MUINT8>(0), 0);
+    EXPECT_EQ(hal.entryFor(HAL_PRIVATE_FLAG_0).itemAt<MUINT8>(0), 1);
+    EXPECT_EQ(hal.entryFor(HAL_PRIVATE_FLAG_1).itemAt<MUINT8>(0), 1);
+    EXPECT_EQ(i32Of(hal, MTK_3A_ISP_BYPASS_LCE), 0);
+    EXPECT_TRUE(hal.entryFor(MTK_KELO_SUPER_NIGHT_ON).isEmpty()) << "night shot's, not HDR's";
 }
 
 TEST(HdrDummyFrames, AnnouncedOnTheLastFrameOnly) {
@@ -166,8 +174,9 @@ TEST_F(HdrFacesTest, ContainerWindowOnlyOnTheModelsThatNeedIt) {
     auto hal = MetaBuilder().i64(MTK_P1NODE_FRAME_TIMESTAMP, 6000).build();
     IMetadata app;
 
+    const long locksBefore = camhal::faceQueryCounts().locks;
     EXPECT_EQ(hdr::burstFaces(&app, &hal, 5500).faceNum, 0) << "model unknown";
-    EXPECT_EQ(camhal::faceQueryCounts().locks, 0);
+    EXPECT_EQ(camhal::faceQueryCounts().locks, locksBefore) << "the container is not asked";
 
     for (const char* model : {"QM3503R_ZN", "QM3504R_ZN"}) {
         camhal::setProperty("ro.product.model.qzt", model);
