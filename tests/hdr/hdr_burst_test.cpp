@@ -191,6 +191,13 @@ TEST_F(HdrBurstTest, PerFrameSettingsAndDummyFramesOnTheLastFrame) {
     }
     // The merged input HAL metadata of the frames carries the settings back.
     EXPECT_EQ(d.frame(5).hal->meta()->entryFor(MTK_KELO_RAW_CAPTURE_TYPE).itemAt<MINT32>(0), 3);
+    // The HAL's two dummy frames carry the burst's HAL settings and the mark.
+    ASSERT_EQ(d.dummyFrames().size(), 2u);
+    for (const auto& dummy : d.dummyFrames()) {
+        EXPECT_EQ(dummy.hal.entryFor(KELO_HDR_DUMMY_FRAME).itemAt<MINT32>(0), 1);
+        EXPECT_EQ(dummy.hal.entryFor(MTK_KELO_RAW_CAPTURE_TYPE).itemAt<MINT32>(0), 3);
+        EXPECT_EQ(dummy.app.entryFor(KELO_CONTROL_CURRENTMODE).itemAt<MINT32>(0), 2);
+    }
     d.run();
     EXPECT_EQ(d.completed().size(), 6u);
 }
@@ -203,6 +210,7 @@ TEST_F(HdrBurstTest, OneFrameAsksForNoDelayedFrames) {
     EXPECT_EQ(count3A(NS3Av3::E3ACtrl_GetDelayedFrameCount), 0u);
     EXPECT_EQ(d.frame(0).sel.mDummyFrameCount, 0);
     EXPECT_FALSE(d.frame(0).sel.mIMetadataHal.getDummy()->entryFor(KELO_HDR_DUMMY_FRAME).isEmpty());
+    EXPECT_TRUE(d.dummyFrames().empty());
     d.run();
 }
 
