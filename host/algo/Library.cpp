@@ -39,7 +39,9 @@ int runScripted(Op op, Work&& work) {
     int scripted = 0;
     bool has = takeScripted(op, &scripted);
     if (has && scripted == STATE_FAIL) return STATE_FAIL;
-    int status = work();
+    const bool image = op == Op::ShotStreamProcessV2 || op == Op::PreviewStreamProcess ||
+                       op == Op::PreviewSatProcess;
+    int status = (!image || detail::pixelWork()) ? work() : STATE_OK;
     return has ? scripted : status;
 }
 

@@ -17,6 +17,7 @@ struct State {
     std::map<Op, Script> scripts;
     bool recording = true;
     bool recordBlocks = true;
+    bool pixelWork = true;
     int logLevel = 0;
     const KeloAlgoCallbacks* callbacks[4] = {};
 };
@@ -78,6 +79,12 @@ bool recordBlocks() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     return s.recording && s.recordBlocks;
+}
+
+bool pixelWork() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.pixelWork;
 }
 
 int currentLogLevel() {
@@ -158,6 +165,7 @@ void reset() {
     s.calls.clear();
     s.scripts.clear();
     s.logLevel = 0;
+    s.pixelWork = true;
     for (auto& c : s.callbacks) c = nullptr;
 }
 
@@ -181,6 +189,12 @@ void setRecordBlocks(bool on) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.recordBlocks = on;
+}
+
+void setPixelWork(bool on) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.pixelWork = on;
 }
 
 void setRecording(bool on) {

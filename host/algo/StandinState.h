@@ -17,6 +17,8 @@ void record(Call&& call);
 bool recordBlocks();
 // Whether calls are recorded at all (the image lists are copied only then).
 bool recording();
+// Whether operations do their image work (setPixelWork).
+bool pixelWork();
 int currentLogLevel();
 void setLogLevel(int level);
 void setCallbacks(int index, const KeloAlgoCallbacks* table);

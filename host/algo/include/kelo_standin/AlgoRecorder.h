@@ -84,8 +84,9 @@ size_t callCount(Op op);
 // Operations in arrival order (quick order checks).
 std::vector<Op> callOrder();
 
-// Forgets the calls and scripts and puts the log level and registered tables
-// back to none. The library's blocks keep their contents (resetBlocks).
+// Forgets the calls and scripts, puts the log level and registered tables
+// back to none and the pixel work back on. The library's blocks keep their
+// contents (resetBlocks).
 void reset();
 // Every library-owned block back to a fresh block's defaults (same addresses).
 void resetBlocks();
@@ -98,6 +99,10 @@ void scriptStatus(Op op, int status, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
+// Off: the image operations skip their pixel work and answer 0 (a scripted
+// status still applies), so a benchmark measures only the caller. reset()
+// turns it back on.
+void setPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
