@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "keloalgo/CameraAlgoParams.h"
 #include "keloalgo/KeloAlgoRecords.h"
 
 namespace kelostandin {
@@ -25,6 +26,10 @@ int smoothPreview(const VImageInfo& src, const VImageInfo& dst);
 int copyPreview(const VImageInfo& src, const VImageInfo& dst);
 // Every plane that both records carry, row by row.
 int copyShot(const VImageInfo2& src, const VImageInfo2& dst);
+// Capture beauty (type 106): copyShot, then on the output's luma a radius-2
+// box blur inside each of the block's capture face rectangles (cut to the
+// image), or, without faces, a [1 2 1]/4 smoothing along every row.
+int captureBeauty(const VImageInfo2& src, const VImageInfo2& dst, const CameraAlgoParams* params);
 
 }  // namespace detail
 }  // namespace kelostandin

@@ -7,6 +7,7 @@
 
 #include "ExposureFusion.h"
 #include "ImageOps.h"
+#include "RawMerge.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
 
@@ -32,16 +33,15 @@ std::shared_ptr<const CameraAlgoParams> copyBlock(const CameraAlgoParams* p) {
     return std::shared_ptr<const CameraAlgoParams>(new CameraAlgoParams(*p));
 }
 
-// Runs `work` unless a status of 1 is scripted; returns the scripted status
-// when there is one, else the work's.
+// Runs `work` unless the call is scripted idle (0, no work) or a status of 1
+// is scripted; returns the scripted status when there is one, else the work's.
 template <class Work>
 int runScripted(Op op, Work&& work) {
+    if (detail::takeIdle(op)) return STATE_OK;
     int scripted = 0;
     bool has = takeScripted(op, &scripted);
     if (has && scripted == STATE_FAIL) return STATE_FAIL;
-    const bool image = op == Op::ShotStreamProcessV2 || op == Op::PreviewStreamProcess ||
-                       op == Op::PreviewSatProcess;
-    int status = (!image || detail::pixelWork()) ? work() : STATE_OK;
+    int status = work();
     return has ? scripted : status;
 }
 
@@ -140,9 +140,12 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
             return STATE_FAIL;
         }
         int st = STATE_OK;
+        if (!detail::shotPixelWork()) return st;
         for (const VImageInfo2& o : *out) {
-            int r = algoType == KELO_ALGO_MULTIFRAME_YUV ? detail::fuseExposures(*in, o)
-                                                         : detail::copyShot(in->front(), o);
+            int r = algoType == KELO_ALGO_CAPTURE_FB      ? detail::captureBeauty(in->front(), o, params)
+                    : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)
+                    : algoType == KELO_ALGO_MULTIFRAME_YUV ? detail::fuseExposures(*in, o)
+                                                           : detail::copyShot(in->front(), o);
             if (r != 0) st = STATE_FAIL;
         }
         return st;

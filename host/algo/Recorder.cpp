@@ -1,3 +1,4 @@
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -15,9 +16,9 @@ struct State {
     std::mutex lock;
     std::vector<Call> calls;
     std::map<Op, Script> scripts;
+    std::map<Op, int> idle;  // remaining idle calls, < 0: every call
     bool recording = true;
     bool recordBlocks = true;
-    bool pixelWork = true;
     int logLevel = 0;
     const KeloAlgoCallbacks* callbacks[4] = {};
 };
@@ -63,6 +64,15 @@ bool takeScripted(Op op, int* status) {
     return true;
 }
 
+bool takeIdle(Op op) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.idle.find(op);
+    if (it == s.idle.end()) return false;
+    if (it->second > 0 && --it->second == 0) s.idle.erase(it);
+    return true;
+}
+
 void record(Call&& call) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -79,12 +89,6 @@ bool recordBlocks() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     return s.recording && s.recordBlocks;
-}
-
-bool pixelWork() {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.pixelWork;
 }
 
 int currentLogLevel() {
@@ -164,8 +168,8 @@ void reset() {
     std::lock_guard<std::mutex> g(s.lock);
     s.calls.clear();
     s.scripts.clear();
+    s.idle.clear();
     s.logLevel = 0;
-    s.pixelWork = true;
     for (auto& c : s.callbacks) c = nullptr;
 }
 
@@ -185,17 +189,26 @@ void scriptStatus(Op op, int status, int times) {
     s.scripts[op] = Script{status, times};
 }
 
+void scriptIdle(Op op, int times) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (times == 0)
+        s.idle.erase(op);
+    else
+        s.idle[op] = times;
+}
+
 void setRecordBlocks(bool on) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.recordBlocks = on;
 }
 
-void setPixelWork(bool on) {
-    State& s = state();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.pixelWork = on;
+namespace {
+std::atomic<bool> gShotPixelWork{true};
 }
+void setShotPixelWork(bool on) { gShotPixelWork.store(on); }
+bool detail::shotPixelWork() { return gShotPixelWork.load(); }
 
 void setRecording(bool on) {
     State& s = state();

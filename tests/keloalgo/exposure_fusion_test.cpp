@@ -183,18 +183,18 @@ TEST_F(ExposureFusionTest, OtherShotTypesStillCopyTheFirstInput) {
 
 namespace {
 
-// With the pixel work off the image operations answer 0 and leave the
-// output alone; a scripted failure still fails; reset turns the work back on.
+// With the shot pixel work off type 103 answers 0 and leaves the output
+// alone; a scripted failure still fails.
 TEST_F(ExposureFusionTest, PixelWorkOffLeavesTheOutputAlone) {
     auto a = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4});
     std::memset(a->plane(0), 40, a->getBufSizeInBytes(0));
     auto out = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4});
-    kelostandin::setPixelWork(false);
+    kelostandin::setShotPixelWork(false);
     EXPECT_EQ(fuse({a}, out), STATE_OK);
     EXPECT_EQ(at(out, 0, 0, 0), 0);
     kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, 1);
     EXPECT_EQ(fuse({a}, out), STATE_FAIL);
-    kelostandin::reset();
+    kelostandin::setShotPixelWork(true);
     EXPECT_EQ(fuse({a}, out), STATE_OK);
     EXPECT_EQ(at(out, 0, 0, 0), 40);
 }
