@@ -16,7 +16,6 @@
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/HalObjects.h"
 #include "keloalgo/KeloMetadata.h"
-#include "keloalgo/Saturate.h"
 
 using namespace NSCam;
 
@@ -89,18 +88,9 @@ bool selected(const Controls& c, MINT32 enable) {
     return on;
 }
 
-void addFrameSettings(IMetadata* app, IMetadata* hal, float ev, float expCompStep, int index, int count,
-                      bool lastFrame, MINT32 byPassLCE) {
+void addFrameSettings(IMetadata* app, IMetadata* hal, const MINT32* aeExpComp, bool lastFrame, MINT32 byPassLCE) {
     if (app) {
-        if (std::isfinite(expCompStep) && expCompStep > 0) {
-            MINT32 aeExpComp = saturateToInt32(ev / expCompStep);
-            setEntry<MINT32>(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION, aeExpComp);
-            MY_LOGD("HDR request(%d/%d), ev: %f, mfExpCompStep: %f, aeExpComp: %d", index, count, ev, expCompStep,
-                    aeExpComp);
-        } else {
-            MY_LOGE("HDR request(%d/%d), ev: %f, no usable mfExpCompStep (%f): no exposure compensation", index,
-                    count, ev, expCompStep);
-        }
+        if (aeExpComp) setEntry<MINT32>(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION, *aeExpComp);
         setEntry<MUINT8>(app, ANDROID_CONTROL_SCENE_MODE, kSceneModeHdr);
     }
     if (hal) {

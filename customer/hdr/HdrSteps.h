@@ -29,12 +29,12 @@ Controls readControls(const NSCam::IMetadata* control);
 // HDR state 1, the HDR mode bit or the forcing switch (1) select HDR; logged.
 bool selected(const Controls& c, MINT32 enable);
 
-// A frame's extra capture settings. App: the EV as compensation steps
-// (omitted, with an error line, when the step is not a positive number) and
-// the HDR scene mode. HAL: KELO_NOT_LAST_FRAME (0 on the last frame), the two
-// private flags, MTK_3A_ISP_BYPASS_LCE = byPassLCE, raw capture type 3.
-void addFrameSettings(NSCam::IMetadata* app, NSCam::IMetadata* hal, float ev, float expCompStep,
-                      int index, int count, bool lastFrame, MINT32 byPassLCE);
+// A frame's extra capture settings. App: the frame's AE compensation (none
+// when `aeExpComp` is null) and the HDR scene mode. HAL: KELO_NOT_LAST_FRAME
+// (0 on the last frame), the two private flags, MTK_3A_ISP_BYPASS_LCE =
+// byPassLCE, raw capture type 3.
+void addFrameSettings(NSCam::IMetadata* app, NSCam::IMetadata* hal, const MINT32* aeExpComp, bool lastFrame,
+                      MINT32 byPassLCE);
 
 // Dummy frames after the burst: empty dummy app and HAL metadata on every
 // frame; on the last one the selection announces `delayedFrames` dummy frames

@@ -28,6 +28,20 @@ const kelo::mf::BurstTraits kHdrTraits = {
     NODE_INSTANCE_ID_SHOT_YUV, KELO_ALGO_MULTIFRAME_YUV, 2, "hdr", ".yuv", "error return!",
     false, false, false};
 
+const kelo::mf::PlanOptions kHdrPlan = [] {
+    kelo::mf::PlanOptions o;
+    o.ispUser = nullptr;  // no black offsets
+    o.hal3AUser = "HDR provider";
+    o.textIn3AFailure = false;
+    o.shading = kelo::mf::PlanShading::None;
+    o.evMode = 1;
+    o.evCap = hdr::kMaxFrames;
+    o.records = kelo::mf::PlanRecords::Zero;
+    o.delayFrame = false;
+    o.refreshBlock = true;
+    return o;
+}();
+
 int32_t clampToInt32(int64_t v) {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(v, std::numeric_limits<int32_t>::min()),
                                                   std::numeric_limits<int32_t>::max()));
@@ -56,8 +70,11 @@ kelo::mf::BatchRange KeloHDRProviderImpl::batchAt(int index, int count) const {
     return index + 1 == count ? kelo::mf::BatchRange::of(0, index) : kelo::mf::BatchRange::none();
 }
 
-float KeloHDRProviderImpl::frameEV(int index) const {
-    return index >= 0 && index < mFrameCount && index < hdr::kMaxFrames ? mFrameEV[index] : 0.0f;
+float KeloHDRProviderImpl::frameEV(int index) const { return planEV(index); }
+
+bool KeloHDRProviderImpl::getCurrentCaptureParam(int sensorId, bool useFrontGrab, int flicker) {
+    (void)flicker;
+    return buildCapturePlan(kHdrPlan, sensorId, useFrontGrab);
 }
 
 void KeloHDRProviderImpl::onBurstEnd() { hdr::notifyBurstDone(mOpenId); }
@@ -125,8 +142,13 @@ MERROR KeloHDRProviderImpl::negotiate(Selection& sel) {
             auto app = std::make_shared<IMetadata>();
             auto hal = std::make_shared<IMetadata>();
             const int32_t byPassLCE = property_get_int32("vendor.debug.camera.bypasslce", 1);
-            hdr::addFrameSettings(app.get(), hal.get(), frameEV(index), mfExpCompStep, index, sel.mRequestCount,
-                                  last, byPassLCE);
+            const float ev = planEV(index);
+            MINT32 aeExpComp = 0;
+            const bool hasComp = evToCompensation(ev, &aeExpComp);
+            if (hasComp)
+                MY_LOGD("HDR request(%d/%d), ev: %f, mfExpCompStep: %f, aeExpComp: %d", index, sel.mRequestCount, ev,
+                        mfExpCompStep, aeExpComp);
+            hdr::addFrameSettings(app.get(), hal.get(), hasComp ? &aeExpComp : nullptr, last, byPassLCE);
             sel.mIMetadataApp.setAddtional(app);
             sel.mIMetadataHal.setAddtional(hal);
         } else {

@@ -4,10 +4,7 @@
 // 103). The burst frame (multiframe/BurstProvider.h) collects and completes;
 // this member adds its selection rule, plan, per-frame settings, dummy frames
 // and translation (hdr/HdrSteps.h).
-#include <NS3Av3/IHal3A.h>
 #include <pthread.h>
-
-#include <vector>
 
 #include "hdr/HdrSteps.h"
 #include "multiframe/BurstProvider.h"
@@ -23,8 +20,9 @@ public:
     int updateParameters(void* request, void* callback) override;
     int updateMetaData(void* request, void* callback) override;
 
-    // The burst's plan from the 3A (frame count, EVs, delayed frames) and the
-    // library's block; `flicker` is not used. True when the plan was built.
+    // The burst's plan from the 3A (frame count at most 6, EVs, delayed
+    // frames, zero records) and the library's block; `flicker` is not used.
+    // True when the plan was built.
     bool getCurrentCaptureParam(int sensorId, bool useFrontGrab, int flicker);
 
 protected:
@@ -40,11 +38,4 @@ private:
 
     int32_t mFdTolerance = 500000000;
     kelo::hdr::BurstExposures mExposures;  // hdrGains, hdrShutters
-    float mFrameEV[kelo::hdr::kMaxFrames] = {};
-    std::vector<NS3Av3::CaptureParam_T> m_CurrentCapParams;
-    uint32_t mDelayedFrameCount = 0;
-    NSCam::MRational mAECompensationStep{0, 1};
-    int32_t mAECompensationRange[2] = {0, 0};
-    float mfExpCompStep = 0.0f;
-    int32_t cameraFacingShot = 0;
 };

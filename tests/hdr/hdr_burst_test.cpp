@@ -202,6 +202,21 @@ TEST_F(HdrBurstTest, PerFrameSettingsAndDummyFramesOnTheLastFrame) {
     EXPECT_EQ(d.completed().size(), 6u);
 }
 
+// A sensor without an AE compensation step: no compensation is sent (never
+// a division by zero), the burst still runs.
+TEST_F(HdrBurstTest, NoCompensationStepSendsNoCompensation) {
+    camhal::registerStaticMetadata(2, camhal::MetaBuilder().u8(MTK_SENSOR_INFO_FACING, 1).build());
+    auto d = driver();
+    d.sensorId = 2;
+    ASSERT_EQ(d.negotiate(), 0);
+    for (int i = 0; i < d.count(); ++i)
+        EXPECT_EQ(appI32(d.frame(i), ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION), -12345) << i;
+    EXPECT_TRUE(log.contains("HDR !no static info: MTK_CONTROL_AE_COMPENSATION_STEP"));
+    EXPECT_TRUE(log.contains("HDR no usable AE compensation step"));
+    d.run();
+    EXPECT_EQ(d.completed().size(), 6u);
+}
+
 TEST_F(HdrBurstTest, OneFrameAsksForNoDelayedFrames) {
     scriptPlan(1, 4);
     auto d = driver();

@@ -93,31 +93,20 @@ TEST(HdrGain, FrameExposureFromDynamicMetadataOrDefaults) {
     EXPECT_TRUE(log.contains("HDR mRequestIndex 1, mRequestCount 3, sensorGain: 2.000000, tempSensorGain: 2048"));
 }
 
-// The compensation is the EV in steps, truncated toward zero; without a
-// positive step it is left out (with an error line), never divided by zero.
-TEST(HdrFrameSettings, CompensationSceneModeAndRawType) {
-    const struct {
-        float ev, step;
-        MINT32 expected;  // -12345: entry absent
-    } cases[] = {{-2.0f, 1.0f / 3, -6},
-                 {-0.5f, 1.0f / 3, -1},
-                 {2.0f, 0.5f, 4},
-                 {1.0f, 0.0f, -12345},
-                 {1.0f, -0.5f, -12345},
-                 {1.0f, std::nanf(""), -12345},
-                 {1e30f, 1e-30f, std::numeric_limits<MINT32>::max()}};
-    for (const auto& c : cases) {
+// The frame's compensation when there is one, the HDR scene mode, raw
+// capture type 3 and the HAL flags; the last frame is marked.
+TEST(HdrFrameSettings, CompensationSceneModeRawTypeAndFlags) {
+    for (bool withComp : {true, false}) {
         IMetadata app, hal;
-        camhal::LogCapture log;
-        hdr::addFrameSettings(&app, &hal, c.ev, c.step, 1, 6, false, 1);
-        EXPECT_EQ(i32Of(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION), c.expected) << c.ev << "/" << c.step;
-        EXPECT_EQ(log.contains("no usable mfExpCompStep"), c.expected == -12345);
+        const MINT32 comp = -6;
+        hdr::addFrameSettings(&app, &hal, withComp ? &comp : nullptr, false, 1);
+        EXPECT_EQ(i32Of(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION), withComp ? -6 : -12345);
         EXPECT_EQ(app.entryFor(ANDROID_CONTROL_SCENE_MODE).itemAt<MUINT8>(0), 18);
         EXPECT_EQ(i32Of(hal, MTK_KELO_RAW_CAPTURE_TYPE), 3);
         EXPECT_EQ(hal.entryFor(KELO_NOT_LAST_FRAME).itemAt<MUINT8>(0), 1);
     }
     IMetadata app, hal;
-    hdr::addFrameSettings(&app, &hal, 0.f, 1.f, 5, 6, true, 0);
+    hdr::addFrameSettings(&app, &hal, nullptr, true, 0);
     EXPECT_EQ(hal.entryFor(KELO_NOT_LAST_FRAME).itemAt<MUINT8>(0), 0);
     EXPECT_EQ(hal.entryFor(HAL_PRIVATE_FLAG_0).itemAt<MUINT8>(0), 1);
     EXPECT_EQ(hal.entryFor(HAL_PRIVATE_FLAG_1).itemAt<MUINT8>(0), 1);
