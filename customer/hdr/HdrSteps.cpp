@@ -88,17 +88,12 @@ bool selected(const Controls& c, MINT32 enable) {
     return on;
 }
 
-void addFrameSettings(IMetadata* app, IMetadata* hal, const MINT32* aeExpComp, bool lastFrame, MINT32 byPassLCE) {
+void addFrameSettings(IMetadata* app, IMetadata* hal, const MINT32* aeExpComp) {
     if (app) {
         if (aeExpComp) setEntry<MINT32>(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION, *aeExpComp);
         setEntry<MUINT8>(app, ANDROID_CONTROL_SCENE_MODE, kSceneModeHdr);
     }
     if (hal) {
-        setEntry<MUINT8>(hal, KELO_NOT_LAST_FRAME, lastFrame ? 0 : 1);
-        setEntry<MUINT8>(hal, HAL_PRIVATE_FLAG_0, 1);
-        setEntry<MUINT8>(hal, HAL_PRIVATE_FLAG_1, 1);
-        setEntry<MINT32>(hal, MTK_3A_ISP_BYPASS_LCE, byPassLCE);
-        MY_LOGD("HDR Meta MTK_3A_ISP_BYPASS_LCE byPassLCE %d", byPassLCE);
         setEntry<MINT32>(hal, MTK_KELO_RAW_CAPTURE_TYPE, kRawCaptureType);
         MY_LOGD("HDR Set MTK_KELO_RAW_CAPTURE_TYPE to 3!");
     }

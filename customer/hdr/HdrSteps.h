@@ -29,12 +29,10 @@ Controls readControls(const NSCam::IMetadata* control);
 // HDR state 1, the HDR mode bit or the forcing switch (1) select HDR; logged.
 bool selected(const Controls& c, MINT32 enable);
 
-// A frame's extra capture settings. App: the frame's AE compensation (none
-// when `aeExpComp` is null) and the HDR scene mode. HAL: KELO_NOT_LAST_FRAME
-// (0 on the last frame), the two private flags, MTK_3A_ISP_BYPASS_LCE =
-// byPassLCE, raw capture type 3.
-void addFrameSettings(NSCam::IMetadata* app, NSCam::IMetadata* hal, const MINT32* aeExpComp, bool lastFrame,
-                      MINT32 byPassLCE);
+// The HDR member's part of a frame's extra capture settings (the frame adds
+// the shared flags): app, the frame's AE compensation (none when `aeExpComp`
+// is null) and the HDR scene mode; HAL, raw capture type 3.
+void addFrameSettings(NSCam::IMetadata* app, NSCam::IMetadata* hal, const MINT32* aeExpComp);
 
 // Dummy frames after the burst: empty dummy app and HAL metadata on every
 // frame; on the last one the selection announces `delayedFrames` dummy frames

@@ -141,14 +141,14 @@ MERROR KeloHDRProviderImpl::negotiate(Selection& sel) {
         if (control) {
             auto app = std::make_shared<IMetadata>();
             auto hal = std::make_shared<IMetadata>();
-            const int32_t byPassLCE = property_get_int32("vendor.debug.camera.bypasslce", 1);
             const float ev = planEV(index);
             MINT32 aeExpComp = 0;
             const bool hasComp = evToCompensation(ev, &aeExpComp);
             if (hasComp)
                 MY_LOGD("HDR request(%d/%d), ev: %f, mfExpCompStep: %f, aeExpComp: %d", index, sel.mRequestCount, ev,
                         mfExpCompStep, aeExpComp);
-            hdr::addFrameSettings(app.get(), hal.get(), hasComp ? &aeExpComp : nullptr, last, byPassLCE);
+            addFrameFlags(hal.get(), last);
+            hdr::addFrameSettings(app.get(), hal.get(), hasComp ? &aeExpComp : nullptr);
             sel.mIMetadataApp.setAddtional(app);
             sel.mIMetadataHal.setAddtional(hal);
         } else {

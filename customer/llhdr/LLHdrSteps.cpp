@@ -3,9 +3,7 @@
 #include <NSCam/ImageFormat.h>
 #include <NSCam/metadata/Tags.h>
 
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "keloalgo/KeloMetadata.h"
 #include "llhdr/KeloLLHDRLog.h"
@@ -27,22 +25,6 @@ bool selected(MINT32 currentMode, MINT32 enable) {
         MY_LOGD("LLHDR No need to execute LLHDR: m_enable=%d, currentmode:0x%lx, CAMERA_MODE_LLHDR=0x%lx", enable,
                 mode, bit);
     return on;
-}
-
-MINT64 evCaptureArgument(float ev) {
-    double v = static_cast<double>(ev) * 1000.0;
-    if (std::isnan(v)) return 0;
-    if (v >= 9.2e18) return std::numeric_limits<MINT64>::max();
-    if (v <= -9.2e18) return std::numeric_limits<MINT64>::min();
-    return static_cast<MINT64>(v);
-}
-
-CaptureParam_T frameRecord(const CaptureParam_T& current, const NS3Av3::EvCaptureReply_T& reply) {
-    CaptureParam_T r = current;
-    r.u4Eposuretime = reply.u4Eposuretime;
-    r.u4AfeGain = reply.u4AfeGain;
-    r.u4IspGain = reply.u4IspGain;
-    return r;
 }
 
 void addFrameSettings(NSPipelinePlugin::MultiFrame::Selection& sel, IMetadata* app, IMetadata* hal,

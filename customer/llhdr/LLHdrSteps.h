@@ -7,6 +7,8 @@
 #include <NSCam/IMetadata.h>
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
 
+#include <cstddef>
+
 #include "keloalgo/CameraAlgoParams.h"
 
 namespace kelo {
@@ -25,15 +27,6 @@ constexpr size_t kCaptureParamBytes = sizeof(NS3Av3::CaptureParam_T);
 // The mode bit or the forcing switch (1) select the provider; logged.
 bool selected(MINT32 currentMode, MINT32 enable);
 
-// The EV as the EV-capture command's argument: EV x 1000 truncated toward
-// zero (NaN gives 0, values past the range its nearest end).
-MINT64 evCaptureArgument(float ev);
-
-// A frame's record: the current exposure with the EV capture's exposure time
-// and gains.
-NS3Av3::CaptureParam_T frameRecord(const NS3Av3::CaptureParam_T& current,
-                                   const NS3Av3::EvCaptureReply_T& reply);
-
 // The member's part of a frame's extra settings: HAL KELO_CAPTURE_PARAM (the
 // record's 36 bytes), HAL_PRIVATE_IMAGE_FORMAT 0x2213, raw capture type 2;
 // app scene mode HDR; the selection's field at 372 set to 1.
@@ -51,6 +44,35 @@ ReadBack readCaptureParam(const NSCam::IMetadata* hal, int index);
 
 // Frame 6: the short exposure fields from its record.
 void writeShortFrameFields(CameraAlgoParams* params, const NS3Av3::CaptureParam_T& record);
+
+// The app values every frame reads: the dump timestamp (0), the camera mode
+// (0) and the JPEG orientation (270), defaults without app metadata.
+struct AppValues {
+    MUINT64 dumpTimestamp = 0;
+    MINT32 currentMode = 0;
+    MINT32 orientation = 270;
+};
+AppValues readAppValues(const NSCam::IMetadata* app);
+
+// What frame 0 writes besides the frame's metadata: the burst's sensor and plan.
+struct BurstFacts {
+    MINT32 cameraId = 0;
+    MINT32 facing = 0;
+    const char* cameraType = nullptr;         // 16 bytes
+    const char* cameraComposition = nullptr;  // 65 bytes
+    const MINT32* blackLevel = nullptr;       // 4
+    MINT32 frameCount = 0;
+    MINT32 bayerFilter = -1;
+    const float* shadingGain = nullptr;       // 884 floats
+};
+
+// Frame 0's block fields: the gains, exposure and indexes of the dynamic
+// metadata (ISP, sensor, ADRC gain 1, lux index 100, exposure index 0, 33 ms
+// without it); the AWB gains normalised to green (0 without HAL metadata or
+// a green gain of 0, with a line); the faces of MTK_FEATURE_FACE_RECTANGLES;
+// shot mode 0x40000; the app values; the burst's facts.
+void writeFrameZero(CameraAlgoParams* params, const BurstFacts& facts, const AppValues& appValues,
+                    const NSCam::IMetadata* hal, const NSCam::IMetadata* dynamic, int count);
 
 }  // namespace llhdr
 }  // namespace kelo

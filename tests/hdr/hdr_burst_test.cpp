@@ -174,6 +174,7 @@ TEST_F(HdrBurstTest, BurstLengthFromTheThreeACappedAtSixOneMergeOnTheLastFrame) 
 // Each frame asks for its EV in compensation steps (1/3 EV here), the HDR
 // scene mode and raw capture type 3; the dummy frames come after the last.
 TEST_F(HdrBurstTest, PerFrameSettingsAndDummyFramesOnTheLastFrame) {
+    camhal::setProperty("vendor.debug.camera.bypasslce", "0");
     auto d = driver(0, 2);
     ASSERT_EQ(d.negotiate(), 0);
     ASSERT_EQ(d.count(), 6);
@@ -184,6 +185,9 @@ TEST_F(HdrBurstTest, PerFrameSettingsAndDummyFramesOnTheLastFrame) {
         EXPECT_EQ(f.sel.mIMetadataApp.getAddtional()->entryFor(ANDROID_CONTROL_SCENE_MODE).itemAt<MUINT8>(0), 18);
         EXPECT_EQ(halI32(f, MTK_KELO_RAW_CAPTURE_TYPE), 3);
         EXPECT_EQ(f.sel.mIMetadataHal.getAddtional()->entryFor(KELO_NOT_LAST_FRAME).itemAt<MUINT8>(0), i < 5 ? 1 : 0);
+        EXPECT_EQ(f.sel.mIMetadataHal.getAddtional()->entryFor(HAL_PRIVATE_FLAG_0).itemAt<MUINT8>(0), 1);
+        EXPECT_EQ(f.sel.mIMetadataHal.getAddtional()->entryFor(HAL_PRIVATE_FLAG_1).itemAt<MUINT8>(0), 1);
+        EXPECT_EQ(halI32(f, MTK_3A_ISP_BYPASS_LCE), 0) << "from vendor.debug.camera.bypasslce";
         ASSERT_TRUE(f.sel.mIMetadataHal.getDummy());
         EXPECT_EQ(f.sel.mDummyFrameCount, i == 5 ? 2 : 0) << i;
         EXPECT_EQ(f.sel.mIMetadataHal.getDummy()->entryFor(KELO_HDR_DUMMY_FRAME).isEmpty(), i != 5) << i;

@@ -94,24 +94,17 @@ TEST(HdrGain, FrameExposureFromDynamicMetadataOrDefaults) {
 }
 
 // The frame's compensation when there is one, the HDR scene mode, raw
-// capture type 3 and the HAL flags; the last frame is marked.
-TEST(HdrFrameSettings, CompensationSceneModeRawTypeAndFlags) {
+// capture type 3, and nothing of night shot's.
+TEST(HdrFrameSettings, CompensationSceneModeAndRawType) {
     for (bool withComp : {true, false}) {
         IMetadata app, hal;
         const MINT32 comp = -6;
-        hdr::addFrameSettings(&app, &hal, withComp ? &comp : nullptr, false, 1);
+        hdr::addFrameSettings(&app, &hal, withComp ? &comp : nullptr);
         EXPECT_EQ(i32Of(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION), withComp ? -6 : -12345);
         EXPECT_EQ(app.entryFor(ANDROID_CONTROL_SCENE_MODE).itemAt<MUINT8>(0), 18);
         EXPECT_EQ(i32Of(hal, MTK_KELO_RAW_CAPTURE_TYPE), 3);
-        EXPECT_EQ(hal.entryFor(KELO_NOT_LAST_FRAME).itemAt<MUINT8>(0), 1);
+        EXPECT_TRUE(hal.entryFor(MTK_KELO_SUPER_NIGHT_ON).isEmpty());
     }
-    IMetadata app, hal;
-    hdr::addFrameSettings(&app, &hal, nullptr, true, 0);
-    EXPECT_EQ(hal.entryFor(KELO_NOT_LAST_FRAME).itemAt<MUINT8>(0), 0);
-    EXPECT_EQ(hal.entryFor(HAL_PRIVATE_FLAG_0).itemAt<MUINT8>(0), 1);
-    EXPECT_EQ(hal.entryFor(HAL_PRIVATE_FLAG_1).itemAt<MUINT8>(0), 1);
-    EXPECT_EQ(i32Of(hal, MTK_3A_ISP_BYPASS_LCE), 0);
-    EXPECT_TRUE(hal.entryFor(MTK_KELO_SUPER_NIGHT_ON).isEmpty()) << "night shot's, not HDR's";
 }
 
 TEST(HdrDummyFrames, AnnouncedOnTheLastFrameOnly) {

@@ -1,8 +1,8 @@
 // The low-light HDR member's own steps. Catches a selection rule that takes
-// the night-shot bits for low-light HDR, an EV sent to the 3A rounded instead
-// of truncated (or converted from NaN), a record that loses the current
-// exposure's other fields, a read-back that trusts an entry shorter than the
-// record, and short-frame fields in the wrong units.
+// the night-shot bits for low-light HDR, a record sent with more or fewer
+// than its 36 bytes, a read-back that trusts an entry shorter than the
+// record, short-frame fields in the wrong units, and frame 0's fields taken
+// from the wrong metadata or divided by a zero green gain.
 #include <NSCam/IMetadata.h>
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/LogCapture.h>
@@ -34,16 +34,6 @@ TEST(LLHdrSelection, ModeBitOrSwitch) {
     EXPECT_TRUE(log.contains("LLHDR No need to execute LLHDR: m_enable=-1, currentmode:0x0, CAMERA_MODE_LLHDR=0x40000"));
 }
 
-TEST(LLHdrEv, ArgumentIsTruncatedTowardZero) {
-    EXPECT_EQ(llhdr::evCaptureArgument(-1.5f), -1500);
-    EXPECT_EQ(llhdr::evCaptureArgument(0.0005f), 0);
-    EXPECT_EQ(llhdr::evCaptureArgument(-0.0005f), 0);
-    EXPECT_EQ(llhdr::evCaptureArgument(2.0f), 2000);
-    EXPECT_EQ(llhdr::evCaptureArgument(std::nanf("")), 0);
-    EXPECT_EQ(llhdr::evCaptureArgument(INFINITY), std::numeric_limits<MINT64>::max());
-    EXPECT_EQ(llhdr::evCaptureArgument(-INFINITY), std::numeric_limits<MINT64>::min());
-}
-
 CaptureParam_T current() {
     CaptureParam_T c{};
     c.u4ExposureMode = 1;
@@ -58,21 +48,9 @@ CaptureParam_T current() {
     return c;
 }
 
-// The record carries the EV capture's time and gains and every other field
-// of the current exposure; it travels as exactly its 36 bytes.
+// The record travels as exactly its 36 bytes and is read back whole.
 TEST(LLHdrRecord, SentWithTheFrameAndReadBack) {
-    NS3Av3::EvCaptureReply_T reply{};
-    reply.u4Eposuretime = 40000;
-    reply.u4AfeGain = 2048;
-    reply.u4IspGain = 8192;
-    CaptureParam_T r = llhdr::frameRecord(current(), reply);
-    EXPECT_EQ(r.u4Eposuretime, 40000u);
-    EXPECT_EQ(r.u4AfeGain, 2048u);
-    EXPECT_EQ(r.u4IspGain, 8192u);
-    EXPECT_EQ(r.u4RealISO, 400u);
-    EXPECT_EQ(r.i4LightValue_x10, 55);
-    EXPECT_EQ(r.u4Reserved32, 9u);
-
+    CaptureParam_T r = current();
     NSCam::NSPipelinePlugin::MultiFrame::Selection sel;
     IMetadata app, hal;
     llhdr::addFrameSettings(sel, &app, &hal, r);
