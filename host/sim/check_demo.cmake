@@ -9,7 +9,7 @@ if(err MATCHES "AddressSanitizer|runtime error|LeakSanitizer")
 endif()
 file(READ ${OUT}/index.html html)
 foreach(section "Registered providers" "Scenario policy" "Multi-camera zoom" "Preview beauty"
-        "HDR")
+        "HDR" "Low-light HDR")
   string(FIND "${html}" "<h2>${section}" pos)
   if(pos EQUAL -1)
     message(FATAL_ERROR "index.html has no section '${section}'")
