@@ -225,8 +225,11 @@ bool CustomerSensorControl::getSensorCrop(SensorControlParamOut& out, SensorCont
         }
 
         if (info->minCropSize.h > res->previewCrop.s.h || info->minCropSize.w > res->previewCrop.s.w) {
-            res->previewCrop = MRect((info->activeSize.w - info->minCropSize.w) / 2,
-                                     (info->activeSize.h - info->minCropSize.h) / 2, info->minCropSize.w,
+            // 64-bit differences: HAL sizes at the int range must not overflow. Half of
+            // any difference of two int32 values fits an int32 again.
+            const int64_t x = (static_cast<int64_t>(info->activeSize.w) - info->minCropSize.w) / 2;
+            const int64_t y = (static_cast<int64_t>(info->activeSize.h) - info->minCropSize.h) / 2;
+            res->previewCrop = MRect(static_cast<MINT32>(x), static_cast<MINT32>(y), info->minCropSize.w,
                                      info->minCropSize.h);
             MY_LOGD("modify zoom process cameraID(%d), preview(%d,%d,%d,%d)", c, res->previewCrop.p.x,
                     res->previewCrop.p.y, res->previewCrop.s.w, res->previewCrop.s.h);

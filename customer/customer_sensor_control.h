@@ -35,7 +35,7 @@ public:
     MUINT32 getLastCameraRole() const { return lastCameraRole; }
 
 private:
-    unsigned long mValue;  // kept for the HAL; not used by the decision
+    [[maybe_unused]] unsigned long mValue;  // kept for the HAL; not used by the decision
     std::mutex mLock;
     // Camera role of the last accepted master.
     MUINT32 lastCameraRole = 0;

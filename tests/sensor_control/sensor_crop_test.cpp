@@ -2,6 +2,7 @@
 // that pushes the capture crop off the array, a preview crop below the
 // sensor's minimum, a failed library call reported as failure or with crops
 // left at zero, and the zoom section of the library block filled wrongly.
+#include <limits>
 #include <string>
 
 #include "SensorControlFixture.h"
@@ -116,6 +117,37 @@ TEST_F(ScriptedCrop, MinimumPreviewCropCentred) {
         ASSERT_TRUE(ok);
         EXPECT_EQ(out.resultMap.at(0)->previewCrop, c.expected);
         EXPECT_EQ(out.resultMap.at(0)->captureCrop.s.w, c.preview.right - c.preview.left + 1);
+    }
+}
+
+// Sizes at the int range: the centring differences leave int32 (UBSan stopped
+// on active width 4000 with a minimum crop width of INT32_MIN).
+TEST_F(ScriptedCrop, MinimumPreviewCropCentredAtTheIntRange) {
+    constexpr MINT32 kMin = std::numeric_limits<MINT32>::min();
+    constexpr MINT32 kMax = std::numeric_limits<MINT32>::max();
+    struct Case {
+        MSize active;
+        MSize minCrop;
+        MRect expected;
+    };
+    const Case cases[] = {
+        {MSize(4000, 3000), MSize(kMin, 3000), MRect(1073743824, 0, kMin, 3000)},
+        {MSize(kMax, kMax), MSize(kMin, kMax), MRect(kMax, 0, kMin, kMax)},
+        {MSize(kMin, kMin), MSize(kMax, kMax), MRect(-kMax, -kMax, kMax, kMax)},
+    };
+    script({0, 0, 1999, 999}, {0, 0, 1999, 999});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.active.w << "x" << c.active.h << " min " << c.minCrop.w << "x"
+                                          << c.minCrop.h);
+        SensorControlParamIn in = threeSensors(1.5f);
+        for (auto& kv : in.sensorInfoMap) {
+            kv.second->activeSize = c.active;
+            kv.second->minCropSize = c.minCrop;
+        }
+        bool ok = false;
+        SensorControlParamOut out = crop(in, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(out.resultMap.at(0)->previewCrop, c.expected);
     }
 }
 

@@ -1,0 +1,88 @@
+#include "support/HostGen.h"
+
+#include <camhal_testing/Host.h>
+#include <camhal_testing/MakerServices.h>
+#include <camhal_testing/Services.h>
+
+#include <limits>
+
+namespace kfuzz {
+
+void HostGen::reset() {
+    camhal::clearProperties();
+    camhal::clearStaticMetadata();
+    camhal::clearFaces();
+    camhal::unregisterKeloCameraProvider();
+    camhal::clearNativeCameraProviders();
+}
+
+void HostGen::properties(FuzzInput& in, const std::vector<PropertyChoice>& props) {
+    for (const PropertyChoice& p : props) {
+        switch (in.below(6)) {
+            case 0:
+                if (!p.usual.empty()) camhal::setProperty(p.name, p.usual);
+                break;
+            case 1: break;  // unset
+            case 2: camhal::setProperty(p.name, "0"); break;
+            case 3: camhal::setProperty(p.name, "1"); break;
+            case 4: camhal::setProperty(p.name, std::to_string(in.i64(std::numeric_limits<int32_t>::max()))); break;
+            default: {
+                std::vector<uint8_t> t = in.bytes(100);
+                camhal::setProperty(p.name, std::string(t.begin(), t.end()));
+                break;
+            }
+        }
+    }
+}
+
+void HostGen::services(FuzzInput& in) {
+    switch (in.below(4)) {
+        case 1: camhal::registerKeloCameraProvider(in.i32(1)); break;
+        case 2: camhal::registerKeloCameraProvider(in.i32(0))->setFailing(true); break;
+        case 3: camhal::registerKeloCameraProvider(in.i32(std::numeric_limits<int32_t>::min())); break;
+        default: break;
+    }
+    switch (in.below(4)) {
+        case 1: camhal::registerMakerProperty("persist.sys.camera.log", "yes"); break;
+        case 2: {
+            std::vector<uint8_t> t = in.bytes(120);
+            camhal::registerMakerProperty("persist.sys.camera.log", std::string(t.begin(), t.end()));
+            break;
+        }
+        case 3:
+            camhal::registerNativeCameraProvider(android::sp<vendor::kelo::camera::INativeCameraProvider>(
+                std::make_shared<camhal::FakeNativeCameraProvider>(nullptr)));
+            break;
+        default: break;
+    }
+}
+
+void HostGen::staticMetadata(FuzzInput& in, const std::vector<std::pair<MINT32, MetaProfile>>& sensors) {
+    for (const auto& s : sensors)
+        if (!in.flag()) camhal::registerStaticMetadata(s.first, genMetadata(in, s.second));
+}
+
+void HostGen::faces(FuzzInput& in, const std::vector<MINT32>& sensors, MINT64 timestamp) {
+    for (MINT32 id : sensors) {
+        switch (in.below(4)) {
+            case 1: {
+                std::vector<camhal::FaceSpec> f(in.below(13));
+                for (auto& x : f) {
+                    x.left = in.i32(100);
+                    x.top = in.i32(100);
+                    x.right = in.i32(300);
+                    x.bottom = in.i32(300);
+                    x.score = in.i32(90);
+                    x.id = in.i32(1);
+                }
+                camhal::publishFaces(id, in.i64(timestamp), f);
+                break;
+            }
+            case 2: camhal::publishFaceCount(id, in.i64(timestamp), in.i32(-1)); break;
+            case 3: camhal::publishFaces(id, in.i64(timestamp), {{0, 0, 0, 0, 0, 0}}); break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace kfuzz

@@ -1,0 +1,23 @@
+#include "support/Ledger.h"
+
+#include <camhal_testing/Host.h>
+
+#include <string>
+
+namespace kfuzz {
+
+Ledger::Ledger() : mOutstanding0(camhal::outstandingBufferAcquires()), mMisuse0(camhal::metadataMisuseCount()) {
+    camhal::ledgerReset();
+}
+
+void Ledger::check() const {
+    const std::string report = camhal::ledgerReport();
+    FUZZ_CHECK(report.empty(), "ledger:\n%s", report.c_str());
+    FUZZ_CHECK(camhal::outstandingBufferAcquires() == mOutstanding0, "%ld buffer acquires not released",
+               camhal::outstandingBufferAcquires() - mOutstanding0);
+    if (!mAllowMisuse)
+        FUZZ_CHECK(camhal::metadataMisuseCount() == mMisuse0, "%lu metadata reads outside an entry",
+                   camhal::metadataMisuseCount() - mMisuse0);
+}
+
+}  // namespace kfuzz

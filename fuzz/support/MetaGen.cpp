@@ -1,0 +1,174 @@
+#include "support/MetaGen.h"
+
+#include <algorithm>
+
+namespace kfuzz {
+
+using NSCam::IMetadata;
+using NSCam::MRational;
+using NSCam::MRect;
+using NSCam::MSize;
+
+namespace {
+
+UsualEntry genericUsual(int type) {
+    UsualEntry u;
+    u.type = type;
+    switch (type) {
+        case NSCam::TYPE_MRational: u.numbers = {1, 1}; break;
+        case NSCam::TYPE_MRect: u.numbers = {0, 0, 1920, 1080}; break;
+        case NSCam::TYPE_MSize: u.numbers = {1920, 1080}; break;
+        case NSCam::TYPE_Memory: u.numbers = {}; break;
+        case NSCam::TYPE_MFLOAT:
+        case NSCam::TYPE_MDOUBLE: u.numbers = {1}; break;
+        default: u.numbers = {0}; break;  // modes and switches off
+    }
+    return u;
+}
+
+size_t numbersPerItem(int type) {
+    switch (type) {
+        case NSCam::TYPE_MRational:
+        case NSCam::TYPE_MSize: return 2;
+        case NSCam::TYPE_MRect: return 4;
+        default: return 1;
+    }
+}
+
+// One item of `type` whose ordinary value is built from `u` (numbers from
+// position `at`).
+void pushItem(FuzzInput& in, IMetadata::IEntry& e, int type, const std::vector<double>& u, size_t at) {
+    auto num = [&](size_t k) { return at + k < u.size() ? u[at + k] : 0.0; };
+    auto i32 = [&](size_t k) { return in.i32(static_cast<int32_t>(num(k))); };
+    switch (type) {
+        case NSCam::TYPE_MUINT8: e.push_back(static_cast<MUINT8>(i32(0)), NSCam::Type2Type<MUINT8>()); break;
+        case NSCam::TYPE_MINT32: e.push_back(static_cast<MINT32>(i32(0)), NSCam::Type2Type<MINT32>()); break;
+        case NSCam::TYPE_MINT64:
+            e.push_back(static_cast<MINT64>(in.i64(static_cast<int64_t>(num(0)))), NSCam::Type2Type<MINT64>());
+            break;
+        case NSCam::TYPE_MFLOAT: e.push_back(in.f32(static_cast<float>(num(0))), NSCam::Type2Type<MFLOAT>()); break;
+        case NSCam::TYPE_MDOUBLE: e.push_back(in.f64(num(0)), NSCam::Type2Type<MDOUBLE>()); break;
+        case NSCam::TYPE_MRational: {
+            MINT32 n = i32(0), d = i32(1);
+            e.push_back(MRational(n, d), NSCam::Type2Type<MRational>());
+            break;
+        }
+        case NSCam::TYPE_MRect: {
+            MINT32 x = i32(0), y = i32(1), w = i32(2), h = i32(3);
+            e.push_back(MRect(x, y, w, h), NSCam::Type2Type<MRect>());
+            break;
+        }
+        case NSCam::TYPE_MSize: {
+            MINT32 w = i32(0), h = i32(1);
+            e.push_back(MSize(w, h), NSCam::Type2Type<MSize>());
+            break;
+        }
+        default: {
+            IMetadata::Memory m;
+            std::vector<uint8_t> b = in.bytes(256);
+            m.append(b.data(), b.size());
+            e.push_back(m, NSCam::Type2Type<IMetadata::Memory>());
+            break;
+        }
+    }
+}
+
+// Item counts that array readers check against.
+constexpr size_t kCounts[] = {0, 2, 3, 4, 5, 7, 8, 10, 11, 21, 22, 23, 64};
+
+// The HAL refuses an item type the tag cannot hold (and counts the attempt as
+// misuse); such an entry is left out, as the HAL would never hand it over.
+void put(IMetadata& m, const IMetadata::IEntry& e) {
+    if (e.isEmpty() || NSCam::metadata::tagAcceptsType(e.tag(), e.type())) m.update(e.tag(), e);
+}
+
+}  // namespace
+
+MetaProfile MetaProfile::of(NSCam::metadata::Container c) {
+    MetaProfile p;
+    size_t n = 0;
+    const NSCam::metadata::TagInfo* t = NSCam::metadata::tagTable(&n);
+    for (size_t i = 0; i < n; ++i)
+        if (t[i].container == c) p.row(t[i].tag).usual = genericUsual(t[i].type);
+    return p;
+}
+
+MetaProfile::Row& MetaProfile::row(MUINT32 tag) {
+    for (Row& r : mRows)
+        if (r.tag == tag) return r;
+    mRows.push_back(Row{tag, UsualEntry{}, false});
+    return mRows.back();
+}
+
+MetaProfile& MetaProfile::set(MUINT32 tag, int type, std::vector<double> numbers) {
+    Row& r = row(tag);
+    r.usual = UsualEntry{};
+    r.usual.type = type;
+    r.usual.numbers = std::move(numbers);
+    return *this;
+}
+
+MetaProfile& MetaProfile::text(MUINT32 tag, const std::string& s) {
+    Row& r = row(tag);
+    r.usual = UsualEntry{};
+    r.usual.type = NSCam::TYPE_MUINT8;
+    r.usual.isText = true;
+    r.usual.text = s;
+    return *this;
+}
+
+MetaProfile& MetaProfile::rare(MUINT32 tag) {
+    row(tag).rare = true;
+    return *this;
+}
+
+MetaProfile& MetaProfile::drop(MUINT32 tag) {
+    mRows.erase(std::remove_if(mRows.begin(), mRows.end(), [&](const Row& r) { return r.tag == tag; }),
+                mRows.end());
+    return *this;
+}
+
+IMetadata::IEntry genEntry(FuzzInput& in, MUINT32 tag, const UsualEntry& usual) {
+    IMetadata::IEntry e(tag);
+    const uint32_t mode = in.below(6);
+    int type = usual.type;
+    size_t items = std::max<size_t>(1, usual.numbers.size() / numbersPerItem(usual.type));
+    if (mode == 0 && usual.isText) {
+        for (uint8_t b : in.text(usual.text)) e.push_back(static_cast<MUINT8>(b), NSCam::Type2Type<MUINT8>());
+        return e;
+    }
+    switch (mode) {
+        case 0: break;
+        case 1: items = 0; break;                                          // present without items
+        case 2: type = static_cast<int>(in.below(9)); items = 1 + in.below(4); break;  // another type
+        case 3: items = kCounts[in.below(sizeof(kCounts) / sizeof(kCounts[0]))]; break;
+        case 4: items = in.below(65); break;
+        default: items = items + 1; break;  // one item more than expected
+    }
+    const size_t per = numbersPerItem(type);
+    for (size_t i = 0; i < items; ++i) pushItem(in, e, type, type == usual.type ? usual.numbers : std::vector<double>{},
+                                                 type == usual.type ? (i * per) % std::max<size_t>(1, usual.numbers.size()) : 0);
+    return e;
+}
+
+IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile) {
+    IMetadata m;
+    for (const MetaProfile::Row& r : profile.rows()) {
+        const bool present = r.rare ? in.flag() : !in.flag();
+        if (!present) continue;
+        put(m, genEntry(in, r.tag, r.usual));
+    }
+    // A few entries of any tag of the table, or of a number it does not know.
+    size_t n = 0;
+    const NSCam::metadata::TagInfo* t = NSCam::metadata::tagTable(&n);
+    for (uint32_t extra = in.below(4); extra > 0; --extra) {
+        MUINT32 tag = in.flag() ? in.u32(0x8000ffff) : t[in.below(static_cast<uint32_t>(n))].tag;
+        UsualEntry u;
+        u.type = static_cast<int>(in.below(9));
+        u.numbers = {1, 1, 16, 16};
+        put(m, genEntry(in, tag, u));
+    }
+    return m;
+}
+
+}  // namespace kfuzz

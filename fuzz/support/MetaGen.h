@@ -1,0 +1,61 @@
+#pragma once
+// Metadata from the fuzz stream. A profile lists the tags a container may hold
+// (by default every tag the tag table puts in that container) with their
+// ordinary item; per tag the stream chooses present (the ordinary case),
+// absent, another item type, no items, many items or extreme items, and adds
+// a few entries of arbitrary tags.
+#include <NSCam/IMetadata.h>
+#include <NSCam/metadata/TagTable.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/FuzzInput.h"
+
+namespace kfuzz {
+
+// The ordinary content of one tag's entry.
+struct UsualEntry {
+    int type = NSCam::TYPE_MINT32;
+    std::vector<double> numbers;  // scalar items (rectangles and sizes: 4 or 2 numbers per item)
+    std::string text;             // U8 texts: the text with its NUL
+    bool isText = false;
+};
+
+class MetaProfile {
+public:
+    MetaProfile() = default;
+    // Every tag of the container, with a generic ordinary item per type.
+    static MetaProfile of(NSCam::metadata::Container c);
+
+    MetaProfile& set(MUINT32 tag, int type, std::vector<double> numbers);
+    MetaProfile& i32(MUINT32 tag, std::vector<double> v) { return set(tag, NSCam::TYPE_MINT32, std::move(v)); }
+    MetaProfile& rect(MUINT32 tag, int x, int y, int w, int h) {
+        return set(tag, NSCam::TYPE_MRect, {double(x), double(y), double(w), double(h)});
+    }
+    MetaProfile& text(MUINT32 tag, const std::string& s);
+    // The tag is absent in the ordinary case (present only when the stream says so).
+    MetaProfile& rare(MUINT32 tag);
+    MetaProfile& drop(MUINT32 tag);
+
+    struct Row {
+        MUINT32 tag;
+        UsualEntry usual;
+        bool rare = false;
+    };
+    const std::vector<Row>& rows() const { return mRows; }
+
+private:
+    Row& row(MUINT32 tag);
+    std::vector<Row> mRows;
+};
+
+// Builds a container from the profile and the stream.
+NSCam::IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile);
+
+// One entry of the tag with items of `type` chosen by the stream (for the
+// container and accessor targets).
+NSCam::IMetadata::IEntry genEntry(FuzzInput& in, MUINT32 tag, const UsualEntry& usual);
+
+}  // namespace kfuzz
