@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BurstSim.h"
 #include "Device.h"
 #include "HdrScene.h"
 #include "MetaJson.h"
@@ -80,10 +81,7 @@ int runHdr(camsim::SimContext& ctx) {
         return 2;
     }
     const camsim::SimSensor* s = camsim::sensor(camsim::kBackWide);
-    camsim::registerStaticMetadata();
-    camhal::resetHal3A();
-    kelostandin::reset();
-    kelostandin::setRecordBlocks(true);
+    camsim::startBurstHost();
     const std::vector<float> evs = planEvs(gOpt.frames);
     camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
                          camhal::reply::customEV(static_cast<MINT32>(evs.size()), evs));
@@ -201,9 +199,7 @@ int runHdr(camsim::SimContext& ctx) {
         camsim::HdrDetail dt = camsim::measureHdrDetail(*pics[k].second);
         details.push_back({{"picture", pics[k].first}, {"detail", detailJson(dt)}});
         detailRows.push_back({pics[k].first, fmt2(dt.shadow), fmt2(dt.shadowMean), fmt2(dt.window), fmt2(dt.windowMean)});
-        html += "<figure style=\"display:inline-block\"><img width=\"400\" src=\"" + rel + "\" alt=\"" +
-                camsim::htmlEscape(pics[k].first) + "\"><figcaption>" + camsim::htmlEscape(pics[k].first) +
-                "</figcaption></figure>";
+        html += camsim::figureHtml(rel, pics[k].first);
     }
     trace["detail"] = details;
     html += "</div>\n<h3>Detail kept (mean neighbour difference of luma, and mean luma)</h3>\n";
@@ -220,8 +216,7 @@ int runHdr(camsim::SimContext& ctx) {
     std::printf("camsim hdr: %d frames merged in %zu call(s), %zu requests completed\n", d.count(), shots.size(),
                 d.completed().size());
     const bool ok = shots.size() == 1 && d.completed().size() == static_cast<size_t>(d.count());
-    kelostandin::setRecordBlocks(false);
-    camhal::resetHal3A();
+    camsim::endBurstHost();
     return ok ? 0 : 1;
 }
 

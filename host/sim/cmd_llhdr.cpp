@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "BurstSim.h"
 #include "Device.h"
 #include "HdrScene.h"
 #include "MetaJson.h"
@@ -120,10 +121,7 @@ int runLlhdr(camsim::SimContext& ctx) {
         return 2;
     }
     const camsim::SimSensor* s = camsim::sensor(camsim::kBackWide);
-    camsim::registerStaticMetadata();
-    camhal::resetHal3A();
-    kelostandin::reset();
-    kelostandin::setRecordBlocks(true);
+    camsim::startBurstHost();
     camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
                          camhal::reply::customEV(static_cast<MINT32>(kEvs.size()), kEvs));
     camhal::script3ACtrl(NS3Av3::E3ACtrl_GetExposureParam, camhal::reply::exposure(currentExposure()));
@@ -225,9 +223,7 @@ int runLlhdr(camsim::SimContext& ctx) {
             std::fprintf(stderr, "camsim llhdr: %s\n", err.c_str());
             return 1;
         }
-        html += "<figure style=\"display:inline-block\"><img width=\"400\" src=\"" + rel + "\" alt=\"" +
-                camsim::htmlEscape(pics[k].first) + "\"><figcaption>" + camsim::htmlEscape(pics[k].first) +
-                "</figcaption></figure>";
+        html += camsim::figureHtml(rel, pics[k].first);
     }
     html += "</div>\n<h3>Exposure records (KELO_CAPTURE_PARAM) sent and read back</h3>\n";
     html += camsim::htmlTable({"frame", "EV", "exposure sent", "AFE gain", "ISP gain", "exposure read back",
@@ -247,8 +243,7 @@ int runLlhdr(camsim::SimContext& ctx) {
     ctx.addSection("Low-light HDR", html);
     std::printf("camsim llhdr: %d frames, %zu algorithm call(s), %zu requests completed\n", d.count(), shots.size(),
                 d.completed().size());
-    kelostandin::setRecordBlocks(false);
-    camhal::resetHal3A();
+    camsim::endBurstHost();
     return shots.size() == 1 && d.completed().size() == static_cast<size_t>(d.count()) ? 0 : 1;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "llhdr/KeloLLHDRImp.h"
+#include "llhdr/LLHdrTestSupport.h"
 #include "support/Ledger.h"
 
 using namespace NSCam;
@@ -32,19 +33,6 @@ using NS3Av3::CaptureParam_T;
 namespace {
 
 const std::vector<float> kEvs = {0.f, -1.5f, 1.f, -2.f, 2.f, -3.f, 0.0005f, 3.f, 4.f};
-
-CaptureParam_T currentExposure() {
-    CaptureParam_T c{};
-    c.u4ExposureMode = 1;
-    c.u4Eposuretime = 10000;
-    c.u4AfeGain = 1024;
-    c.u4IspGain = 4096;
-    c.u4RealISO = 400;
-    c.u4FlareOffset = 3;
-    c.u4FlareGain = 4;
-    c.i4LightValue_x10 = 55;
-    return c;
-}
 
 class LLHdrBurstTest : public ::testing::Test {
 protected:
@@ -73,7 +61,7 @@ protected:
 
     static void scriptPlan(MINT32 evCount) {
         camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, camhal::reply::customEV(evCount, kEvs, &sMode));
-        camhal::script3ACtrl(NS3Av3::E3ACtrl_GetExposureParam, camhal::reply::exposure(currentExposure()));
+        camhal::script3ACtrl(NS3Av3::E3ACtrl_GetExposureParam, camhal::reply::exposure(llhdrtest::currentExposure()));
         // The exposure for an EV: 40000 + EV x 1000 (so each frame's is its own), gains per EV.
         camhal::script3ACtrl(NS3Av3::E3ACtrl_GetEvCapture, camhal::reply::evCapture([](MINT64 ev1000) {
                                  camhal::reply::EvExposure e;

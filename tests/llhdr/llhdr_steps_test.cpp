@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "llhdr/LLHdrSteps.h"
+#include "llhdr/LLHdrTestSupport.h"
 #include "support/Ledger.h"
 
 namespace {
@@ -34,23 +35,9 @@ TEST(LLHdrSelection, ModeBitOrSwitch) {
     EXPECT_TRUE(log.contains("LLHDR No need to execute LLHDR: m_enable=-1, currentmode:0x0, CAMERA_MODE_LLHDR=0x40000"));
 }
 
-CaptureParam_T current() {
-    CaptureParam_T c{};
-    c.u4ExposureMode = 1;
-    c.u4Eposuretime = 10000;
-    c.u4AfeGain = 1024;
-    c.u4IspGain = 4096;
-    c.u4RealISO = 400;
-    c.u4FlareOffset = 7;
-    c.u4FlareGain = 8;
-    c.i4LightValue_x10 = 55;
-    c.u4Reserved32 = 9;
-    return c;
-}
-
 // The record travels as exactly its 36 bytes and is read back whole.
 TEST(LLHdrRecord, SentWithTheFrameAndReadBack) {
-    CaptureParam_T r = current();
+    CaptureParam_T r = llhdrtest::currentExposure();
     NSCam::NSPipelinePlugin::MultiFrame::Selection sel;
     IMetadata app, hal;
     llhdr::addFrameSettings(sel, &app, &hal, r);
@@ -75,7 +62,7 @@ TEST(LLHdrRecord, SentWithTheFrameAndReadBack) {
 }
 
 TEST(LLHdrRecord, ShortMissingOrAbsentReadBackGivesZeros) {
-    CaptureParam_T r = current();
+    CaptureParam_T r = llhdrtest::currentExposure();
     auto shortMeta = camhal::MetaBuilder().memory(KELO_CAPTURE_PARAM, &r, 35).build();
     camhal::LogCapture log;
     llhdr::ReadBack rb = llhdr::readCaptureParam(&shortMeta, 2);
