@@ -135,6 +135,10 @@ MERROR KeloHDRProviderImpl::negotiate(Selection& sel) {
                 return android::BAD_VALUE;
             }
         }
+        if (mFrameCount < 1) {
+            MY_LOGE("HDR request(%d) without a plan (no first frame negotiated): declined", index);
+            return android::BAD_VALUE;
+        }
         sel.mRequestCount = static_cast<MUINT8>(mFrameCount);
         requireBurstBuffers(sel, eImgFmt_NV21, eImgFmt_NV21);
         const bool last = index + 1 == sel.mRequestCount;

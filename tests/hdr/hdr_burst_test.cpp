@@ -260,6 +260,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclineCase{"NegativeCount", 0, 2, -3, true, "HDR get capture param fail."}),
     [](const ::testing::TestParamInfo<DeclineCase>& i) { return std::string(i.param.name); });
 
+// A later frame without a first one: there is no plan to answer from.
+TEST_F(HdrBurstTest, ALaterFrameWithoutAPlanIsDeclined) {
+    MultiFrame::Selection sel;
+    sel.mRequestIndex = 2;
+    sel.mRequestCount = 6;
+    sel.mIMetadataApp.setControl(camhal::MetaBuilder().i32(KELO_CONTROL_HDR_STATE, 1).shared());
+    EXPECT_EQ(provider->negotiate(sel), -22);
+    EXPECT_TRUE(log.contains("HDR request(2) without a plan"));
+}
+
 TEST_F(HdrBurstTest, TheEnableSwitchForcesHdr) {
     camhal::setProperty("vendor.debug.camera.hdr.enable", "1");
     auto forced = camhal::ProviderDriver<MultiFrame>::fromRegistry("THIRD_PARTY_HDR").provider();
