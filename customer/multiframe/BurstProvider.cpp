@@ -45,6 +45,8 @@ BurstProvider::BurstProvider(const BurstTraits& traits) : mTraits(traits) {
     m_nodeInstanceId = traits.nodeId;
     mRequests.reserve(kReserve);
     mHeld.reserve(kReserve);
+    mSpareRequests.reserve(kReserve);
+    mSpareHeld.reserve(kReserve);
     mInputImages.reserve(kReserve);
     mInputFrames.reserve(kReserve);
     mOutputImages.reserve(4);
@@ -64,9 +66,7 @@ BurstProvider::~BurstProvider() {
 }
 
 int32_t BurstProvider::readSwitch(const char* name, int32_t def) const {
-    // Not PROPERTY_KEY_MAX (32): "vendor.debug.camera.llhdr.enable" alone
-    // needs 33 bytes, and a cut name would read another property.
-    char key[128];
+    char key[128];  // names are longer than the historical 32-byte limit
     std::snprintf(key, sizeof(key), "%s%s", mTraits.propertyPrefix, name);
     return property_get_int32(key, def);
 }
@@ -197,12 +197,13 @@ void BurstProvider::resetBurst() {
 void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status) {
     RequestCallbackPtr use = cb ? cb : mCallback;
     // The lists are taken first: a callback that re-enters abort finds no burst.
+    // The collections take the spare storage, so a burst allocates nothing.
     std::vector<RequestPtr> reqs;
     std::vector<Held> held;
     reqs.swap(mRequests);
     held.swap(mHeld);
-    mRequests.reserve(kReserve);
-    mHeld.reserve(kReserve);
+    mRequests.swap(mSpareRequests);
+    mHeld.swap(mSpareHeld);
     resetBurst();
     if (!use && !reqs.empty())
         MY_LOGE("%s no callback: %zu requests of the burst cannot be reported", mTraits.text, reqs.size());
@@ -217,6 +218,10 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
         else
             use->onCompleted(r, status);
     }
+    reqs.clear();
+    held.clear();
+    if (mSpareRequests.capacity() == 0) mSpareRequests.swap(reqs);
+    if (mSpareHeld.capacity() == 0) mSpareHeld.swap(held);
 }
 
 void BurstProvider::abort(std::vector<RequestPtr>& requests) {

@@ -25,8 +25,27 @@
 //   };
 //
 // Optional hooks: inputRecordFormat / outputRecordFormat (the algorithm's image
-// format codes), onBurstEnd (runs on the last frame before the buffers go),
-// frameEV (the EV named in the input dump), updateMetaData (log line).
+// format codes), onBurstEnd (runs on the last frame before the buffers go, e.g.
+// HDR's 3A control 0x200), frameEV (the EV named in the input dump),
+// updateMetaData (log line).
+//
+// The member's negotiate, in order: take mBurstLock; read the app control and
+// decide (-22 to stay out); on mRequestIndex 0 set mOpenId, read the sensor's
+// statics (keloalgo/SensorStatic.h, pipelineCameraId from the facing) and
+// build the plan with buildCapturePlan(PlanOptions) - the options carry what
+// differs: ISP user (null: no black offsets), 3A user, shading source (3A
+// table, or 3A table unless a built-in row's key is in the driver name), EV
+// mode and cap, a forced count, per-frame records (the same exposure, one
+// E3ACtrl_GetEvCapture per EV, or zero records), delay frame, block refresh;
+// then sel.mRequestCount = mFrameCount, requireBurstBuffers, and the frame's
+// additional app/HAL metadata (evToCompensation for the EV, planEV(i) for the
+// EV of frame i). The batch rules of the members, as batchAt:
+//   night shot  6: 0-6; 9 (raw14): 7-9; 11: 7-11; 12 and later: i alone
+//   LLHDR       6: 0-6
+//   raw NR      every frame: 0..mFrameCount-1 (fails the range until complete)
+//   HDR, zoom   last frame: 0..count-1
+// A member whose records carry two planes (NV21) sets recordPlanes 2 in its
+// traits; one-plane members get the output colour order set on the last frame.
 //
 // Guarantees every member gets:
 //   - each collected request completes exactly once: through the callback of
@@ -191,6 +210,8 @@ private:
     void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
 
     std::vector<Held> mHeld;             // per entry of mRequests
+    std::vector<RequestPtr> mSpareRequests;  // storage the next burst's lists take
+    std::vector<Held> mSpareHeld;
     std::vector<int> mInputFrames;       // frame index of each entry of mInputImages
     VImageInfo2List mBatch;              // reused for each algorithm pass
     std::bitset<256> mFramesRun;         // frames that reached an algorithm pass

@@ -129,7 +129,7 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     c.inNull = !in;
     c.outNull = !out;
     if (in && detail::recording()) c.in2 = *in;
-    if (out) c.out2 = *out;
+    if (out && detail::recording()) c.out2 = *out;
     c.paramsAddress = params;
     c.params = copyBlock(params);
     c.status = runScripted(Op::ShotStreamProcessV2, [&] {
