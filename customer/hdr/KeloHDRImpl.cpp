@@ -85,28 +85,7 @@ void KeloHDRProviderImpl::readSensorFacts() {
         MY_LOGE("HDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
-    const IMetadata& st = provider->getMtkStaticCharacteristics();
-    IMetadata::IEntry step = st.entryFor(MTK_CONTROL_AE_COMPENSATION_STEP);
-    if (!step.isEmpty() && step.type() == TYPE_MRational) {
-        mAECompensationStep = step.itemAt<MRational>(0);
-        if (mAECompensationStep.denominator >= 1)
-            mfExpCompStep = static_cast<float>(mAECompensationStep.numerator) /
-                            static_cast<float>(mAECompensationStep.denominator);
-        MY_LOGD("HDR mAECompensationStep(%d/%d), mfExpCompStep: %f ", mAECompensationStep.numerator,
-                mAECompensationStep.denominator, mfExpCompStep);
-    } else {
-        MY_LOGE("HDR !no static info: MTK_CONTROL_AE_COMPENSATION_STEP");
-    }
-    IMetadata::IEntry range = st.entryFor(MTK_CONTROL_AE_COMPENSATION_RANGE);
-    if (!range.isEmpty() && range.type() == TYPE_MINT32) {
-        for (size_t k = 0; k < 2 && k < range.count(); ++k) {
-            mAECompensationRange[k] = range.itemAt<MINT32>(k);
-            MY_LOGD("HDR mAECompensationRange[%d]: %d, count=%d", static_cast<int>(k), mAECompensationRange[k],
-                    static_cast<int>(range.count()));
-        }
-    } else {
-        MY_LOGE("HDR !no static info: MTK_CONTROL_AE_COMPENSATION_RANGE");
-    }
+    readAECompensation(provider->getMtkStaticCharacteristics());
     kelo::SensorStatic s = kelo::readSensorStatic(mOpenId);
     if (s.hasFacing) {
         cameraFacingShot = s.facing;

@@ -7,7 +7,6 @@
 // selection rule, plan, per-frame settings and translation (llhdr/LLHdrSteps.h).
 #include <pthread.h>
 
-#include "keloalgo/SensorStatic.h"
 #include "llhdr/LLHdrSteps.h"
 #include "multiframe/BurstProvider.h"
 
@@ -35,7 +34,4 @@ protected:
 private:
     // Static facts of the burst's sensor, read on frame 0.
     void readSensorFacts();
-
-    char cameraTypeShot[kelo::kCameraTypeLen] = {};
-    char cameraCompositionShot[kelo::kCameraCompositionLen] = {};
 };

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "keloalgo/CameraAlgoParams.h"
+#include "keloalgo/KeloAlgoRecords.h"
 
 namespace kelo {
 namespace llhdr {
@@ -54,25 +55,9 @@ struct AppValues {
 };
 AppValues readAppValues(const NSCam::IMetadata* app);
 
-// What frame 0 writes besides the frame's metadata: the burst's sensor and plan.
-struct BurstFacts {
-    MINT32 cameraId = 0;
-    MINT32 facing = 0;
-    const char* cameraType = nullptr;         // 16 bytes
-    const char* cameraComposition = nullptr;  // 65 bytes
-    const MINT32* blackLevel = nullptr;       // 4
-    MINT32 frameCount = 0;
-    MINT32 bayerFilter = -1;
-    const float* shadingGain = nullptr;       // 884 floats
-};
-
-// Frame 0's block fields: the gains, exposure and indexes of the dynamic
-// metadata (ISP, sensor, ADRC gain 1, lux index 100, exposure index 0, 33 ms
-// without it); the AWB gains normalised to green (0 without HAL metadata or
-// a green gain of 0, with a line); the faces of MTK_FEATURE_FACE_RECTANGLES;
-// shot mode 0x40000; the app values; the burst's facts.
-void writeFrameZero(CameraAlgoParams* params, const BurstFacts& facts, const AppValues& appValues,
-                    const NSCam::IMetadata* hal, const NSCam::IMetadata* dynamic, int count);
+// The burst's faces, taken on frame 0: the HAL metadata's face rectangles
+// (MTK_FEATURE_FACE_RECTANGLES, at most 10, corners as they come).
+_tagKeloFaceInfo burstFaces(const NSCam::IMetadata* hal);
 
 }  // namespace llhdr
 }  // namespace kelo
