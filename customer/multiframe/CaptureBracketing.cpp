@@ -14,10 +14,7 @@
 #include "keloalgo/Saturate.h"
 #include "multiframe/BurstProvider.h"
 
-#define KELO_LOG_TAG (mTraits.logTag)
-#define KELO_LOG_MODULE (mTraits.logModule)
-#define KELO_LOG_WITH_TID 1
-#include "keloalgo/KeloLog.h"
+#include "multiframe/BurstLog.h"
 
 // Lines of the plan carry the operation's name.
 #define PLAN_FN_ "getCurrentCaptureParam"
