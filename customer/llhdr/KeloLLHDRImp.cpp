@@ -63,6 +63,33 @@ kelo::mf::BatchRange KeloLLHDRProviderImp::batchAt(int index, int count) const {
                                        : kelo::mf::BatchRange::none();
 }
 
+// processFrame's lines with the low-light HDR texts.
+void KeloLLHDRProviderImp::logFrameStart(int i, int n, const void* request, const void* callback) const {
+    MY_LOGD_AS("processFrame", "LLHDR  mRequestIndex %d, mRequestCount %d, pRequest %p, pCallback=%p", i, n, request,
+               callback);
+}
+
+void KeloLLHDRProviderImp::logInputImage(int i, const IImageBuffer& in, const VImageInfo2& r) const {
+    const MSize sz = in.getImgSize();
+    void* va = reinterpret_cast<void*>(in.getBufVA(0));
+    MY_LOGD_AS("processFrame", "LLHDR [IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
+               i, va, sz.w, sz.h, in.getImgFormat(), in.getPlaneCount(), in.getFD(0));
+    MY_LOGD_AS("processFrame",
+               "LLHDR [IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
+               "pInData[0]=%p",
+               i, r.width, r.height, r.stride[0], r.scanline[0], r.planeSize[0], r.fd[0], va);
+}
+
+void KeloLLHDRProviderImp::logOutputImage(const IImageBuffer& out, const VImageInfo2& r) const {
+    const MSize sz = out.getImgSize();
+    void* va = reinterpret_cast<void*>(out.getBufVA(0));
+    MY_LOGD_AS("processFrame", "LLHDR [OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", va,
+               sz.w, sz.h, out.getImgFormat(), out.getPlaneCount(), out.getFD(0));
+    MY_LOGD_AS("processFrame",
+               "LLHDR [OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, pOutData[0]=%p",
+               r.width, r.height, r.stride[0], r.scanline[0], r.planeSize[0], r.fd[0], va);
+}
+
 bool KeloLLHDRProviderImp::getCurrentCaptureParam(int sensorId, bool useFrontGrab) {
     return buildCapturePlan(kLlhdrPlan, sensorId, useFrontGrab);
 }

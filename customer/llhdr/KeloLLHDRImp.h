@@ -30,6 +30,9 @@ protected:
     int inputRecordFormat() const override { return 9; }
     int outputRecordFormat() const override { return 9; }
     float frameEV(int index) const override { return planEV(index); }
+    void logFrameStart(int index, int count, const void* request, const void* callback) const override;
+    void logInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const override;
+    void logOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const override;
 
 private:
     // Static facts of the burst's sensor, read on frame 0.

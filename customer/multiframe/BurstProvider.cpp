@@ -258,25 +258,18 @@ int BurstProvider::processFrame(void* request, void* callback) {
     auto* req = static_cast<Request*>(request);
     if (!req) return android::BAD_VALUE;
     const int i = req->mRequestIndex, n = req->mRequestCount;
-    MY_LOGD("%s processFrame request(%d/%d), pRequest %p, pCallback=%p", mTraits.text, i + 1, n, request, callback);
+    logFrameStart(i, n, request, callback);
     if (req->mIBufferFull) {
         NSCam::IImageBuffer* in = req->mIBufferFull->acquire(kUsage);
         if (!in) {
             MY_LOGE("%s [IN] index: %d acquire failed, the frame has no input", mTraits.text, i);
         } else {
             mCurrent.input = true;
-            const NSCam::MSize sz = in->getImgSize();
-            MY_LOGD("[IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", i,
-                    reinterpret_cast<void*>(in->getBufVA(0)), sz.w, sz.h, in->getImgFormat(), in->getPlaneCount(),
-                    in->getFD(0));
             if (i == 0) mFirstInput = in;
             VImageInfo2 rec = imageInfo2(in, inputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes));
             mInputImages.push_back(rec);
             mInputFrames.push_back(i);
-            MY_LOGD("%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-                    "pInData[0]=%p",
-                    __FUNCTION__, mTraits.text, i, rec.width, rec.height, rec.stride[0], rec.scanline[0],
-                    rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(in->getBufVA(0)));
+            logInputImage(i, *in, rec);
             if (m_dump) dumpInput(*req, in);
         }
     }
@@ -286,17 +279,10 @@ int BurstProvider::processFrame(void* request, void* callback) {
             MY_LOGE("%s [OUT] index: %d acquire failed, the frame has no output", mTraits.text, i);
         } else {
             mCurrent.output = true;
-            const NSCam::MSize sz = out->getImgSize();
-            MY_LOGD("[OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
-                    reinterpret_cast<void*>(out->getBufVA(0)), sz.w, sz.h, out->getImgFormat(), out->getPlaneCount(),
-                    out->getFD(0));
             m_pOImgBuffer = out;
             VImageInfo2 rec = imageInfo2(out, outputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes));
             mOutputImages.push_back(rec);
-            MY_LOGD("%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-                    "pOutData[0]=%p",
-                    __FUNCTION__, mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0],
-                    rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(out->getBufVA(0)));
+            logOutputImage(*out, rec);
             if (m_dump) prepareOutputDump(*req, out);
         }
     }
@@ -359,18 +345,56 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
                 mInputImages.size());
         return android::BAD_VALUE;
     }
-    MY_LOGD("%s shot_stream_process_v2 begin frame(%d/%d)", mTraits.text, i + 1, n);
+    logPassBegin(i, n);
+    const int64_t t0 = getCurTime();
     const int r = keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(
         &mBatch, &mOutputImages, mTraits.algoType, mParams, pipelineCameraId);
     for (int f = firstIdx; f <= lastIdx; ++f) mFramesRun.set(static_cast<size_t>(f));
-    if (r == STATE_FAIL) {
-        if (mFirstInput && m_pOImgBuffer) copyImage(mFirstInput, m_pOImgBuffer);
-        MY_LOGE("%s shot_stream_process_v2 STATE_FAIL! frame(%d/%d)", mTraits.text, i + 1, n);
-    } else {
-        MY_LOGD("%s shot_stream_process_v2 end! frame(%d/%d)", mTraits.text, i + 1, n);
-    }
+    if (r == STATE_FAIL && mFirstInput && m_pOImgBuffer) copyImage(mFirstInput, m_pOImgBuffer);
+    logPassEnd(i, n, r, getCurTime() - t0);
     mBatch.clear();
     return android::OK;
+}
+
+// The defaults are night shot's lines, named for the operations that write them.
+void BurstProvider::logFrameStart(int i, int n, const void* request, const void* callback) const {
+    MY_LOGD_AS("processFrame", "%s processFrame request(%d/%d), pRequest %p, pCallback=%p", mTraits.text, i + 1, n,
+               request, callback);
+}
+
+void BurstProvider::logInputImage(int i, const NSCam::IImageBuffer& in, const VImageInfo2& rec) const {
+    const NSCam::MSize sz = in.getImgSize();
+    void* va = reinterpret_cast<void*>(in.getBufVA(0));
+    MY_LOGD_AS("processFrame", "[IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", i,
+               va, sz.w, sz.h, in.getImgFormat(), in.getPlaneCount(), in.getFD(0));
+    MY_LOGD_AS("processFrame",
+               "%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
+               "pInData[0]=%p",
+               "processFrame", mTraits.text, i, rec.width, rec.height, rec.stride[0], rec.scanline[0],
+               rec.planeSize[0], rec.fd[0], va);
+}
+
+void BurstProvider::logOutputImage(const NSCam::IImageBuffer& out, const VImageInfo2& rec) const {
+    const NSCam::MSize sz = out.getImgSize();
+    void* va = reinterpret_cast<void*>(out.getBufVA(0));
+    MY_LOGD_AS("processFrame", "[OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", va, sz.w,
+               sz.h, out.getImgFormat(), out.getPlaneCount(), out.getFD(0));
+    MY_LOGD_AS("processFrame",
+               "%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, pOutData[0]=%p",
+               "processFrame", mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0], rec.planeSize[0],
+               rec.fd[0], va);
+}
+
+void BurstProvider::logPassBegin(int i, int n) const {
+    MY_LOGD_AS("shotRawProcess", "%s shot_stream_process_v2 begin frame(%d/%d)", mTraits.text, i + 1, n);
+}
+
+void BurstProvider::logPassEnd(int i, int n, int result, int64_t ms) const {
+    (void)ms;
+    if (result == STATE_FAIL)
+        MY_LOGE_AS("shotRawProcess", "%s shot_stream_process_v2 STATE_FAIL! frame(%d/%d)", mTraits.text, i + 1, n);
+    else
+        MY_LOGD_AS("shotRawProcess", "%s shot_stream_process_v2 end! frame(%d/%d)", mTraits.text, i + 1, n);
 }
 
 namespace {

@@ -144,6 +144,15 @@ protected:
     virtual int outputRecordFormat() const { return 9; }
     virtual void onBurstEnd() {}
     virtual float frameEV(int index) const { return (void)index, 0.f; }
+    // The lines of processFrame, for members whose texts differ from night
+    // shot's (the defaults): a frame's start, each collected image after its
+    // record is made, and an algorithm pass before and after (its result and
+    // the node time it took, in ms).
+    virtual void logFrameStart(int index, int count, const void* request, const void* callback) const;
+    virtual void logInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
+    virtual void logOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
+    virtual void logPassBegin(int index, int count) const;
+    virtual void logPassEnd(int index, int count, int result, int64_t ms) const;
 
     // ---- the exposure plan (CaptureBracketing.cpp): asks the HAL's ISP and 3A
     // for the burst and fills mBlackLevel, mShadingGain, mFrameEV, mFrameCount,

@@ -18,10 +18,8 @@
 
 // Lines of the plan carry the operation's name.
 #define PLAN_FN_ "getCurrentCaptureParam"
-#define PLAN_LOGD(fmt, ...) KELO_LOG_RAW(ANDROID_LOG_DEBUG, "(%d)[%s] " fmt, ::kelo::tid(), PLAN_FN_, ##__VA_ARGS__)
-#define PLAN_LOGE(fmt, ...)                                                                                  \
-    KELO_LOG_RAW(ANDROID_LOG_ERROR, "(%d)[%s] " fmt " (%s){#%d:%s}", ::kelo::tid(), PLAN_FN_, ##__VA_ARGS__, \
-                 PLAN_FN_, __LINE__, __FILE__)
+#define PLAN_LOGD(fmt, ...) MY_LOGD_AS(PLAN_FN_, fmt, ##__VA_ARGS__)
+#define PLAN_LOGE(fmt, ...) MY_LOGE_AS(PLAN_FN_, fmt, ##__VA_ARGS__)
 
 namespace kelo {
 namespace mf {

@@ -255,6 +255,23 @@ TEST_F(LLHdrBurstTest, RawFormatsAndInstructions) {
     d.run();
 }
 
+// processFrame speaks with the low-light HDR texts; the batch keeps the
+// frame's lines with the member's word.
+TEST_F(LLHdrBurstTest, ProcessFrameLinesCarryTheLowLightHdrTexts) {
+    auto d = driver();
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    const char* tag = "KeloLLHDRProvider";
+    EXPECT_TRUE(log.contains("[processFrame] LLHDR  mRequestIndex 6, mRequestCount 7", tag));
+    EXPECT_TRUE(log.contains("LLHDR [IN] index: 3 Full image VA: ", tag));
+    EXPECT_TRUE(log.contains("LLHDR [IN] index: 3, inputImage (64 x 48), stride=128, scanline=48, planeSize[0]=6144", tag));
+    EXPECT_TRUE(log.contains("LLHDR [OUT] ouputImage (64 x 48), stride=128", tag));
+    EXPECT_TRUE(log.contains("LLHDR process collected frame(7/7) shotRawProcess", tag));
+    EXPECT_TRUE(log.contains("LLHDR shot_stream_process_v2 end! frame(7/7)", tag));
+    EXPECT_EQ(log.count("LLHDR shotRawProcess index:", tag), 7u);
+    EXPECT_TRUE(log.contains("LLHDR process end!", tag));
+}
+
 // Frame 0's fields: shot mode, the sensor's facts, the plan's black level and
 // shading, the HAL's faces and AWB, the dynamic metadata's gains (and the
 // defaults without dynamic metadata).
