@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -151,7 +152,7 @@ MERROR BurstProvider::process(RequestPtr request, RequestCallbackPtr callback) {
             else
                 complete = false;
         }
-        MERROR status = android::OK;
+        MERROR status = mBurstStatus;
         if (!complete) {
             MY_LOGE("%s burst incomplete: %d of %d frames reached the algorithm; the output gets the first input",
                     mTraits.text, ran, n);
@@ -189,6 +190,7 @@ void BurstProvider::resetBurst() {
     mFramesRun.reset();
     mFirstInput = nullptr;
     m_pOImgBuffer = nullptr;
+    mBurstStatus = android::OK;
 }
 
 void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status) {
@@ -254,37 +256,50 @@ void BurstProvider::abort(std::vector<RequestPtr>& requests) {
     MY_LOGD("abort end clear mInputImages and mOuputImages");
 }
 
+NSCam::IImageBuffer* BurstProvider::collectInput(const Request& r) {
+    if (!r.mIBufferFull) return nullptr;
+    NSCam::IImageBuffer* in = r.mIBufferFull->acquire(kUsage);
+    if (!in) {
+        MY_LOGE("%s [IN] index: %d acquire failed, the frame has no input", mTraits.text, r.mRequestIndex);
+        return nullptr;
+    }
+    mCurrent.input = true;
+    if (r.mRequestIndex == 0) mFirstInput = in;
+    mInputImages.push_back(imageInfo2(in, inputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes)));
+    mInputFrames.push_back(r.mRequestIndex);
+    return in;
+}
+
+NSCam::IImageBuffer* BurstProvider::collectOutput(const Request& r) {
+    if (!r.mOBufferFull) return nullptr;
+    NSCam::IImageBuffer* out = r.mOBufferFull->acquire(kUsage);
+    if (!out) {
+        MY_LOGE("%s [OUT] index: %d acquire failed, the frame has no output", mTraits.text, r.mRequestIndex);
+        return nullptr;
+    }
+    mCurrent.output = true;
+    m_pOImgBuffer = out;
+    mOutputImages.push_back(imageInfo2(out, outputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes)));
+    return out;
+}
+
+void BurstProvider::markFramesRun(int first, int last) {
+    for (int f = std::max(first, 0); f <= last && f < static_cast<int>(mFramesRun.size()); ++f)
+        mFramesRun.set(static_cast<size_t>(f));
+}
+
 int BurstProvider::processFrame(void* request, void* callback) {
     auto* req = static_cast<Request*>(request);
     if (!req) return android::BAD_VALUE;
     const int i = req->mRequestIndex, n = req->mRequestCount;
     logFrameStart(i, n, request, callback);
-    if (req->mIBufferFull) {
-        NSCam::IImageBuffer* in = req->mIBufferFull->acquire(kUsage);
-        if (!in) {
-            MY_LOGE("%s [IN] index: %d acquire failed, the frame has no input", mTraits.text, i);
-        } else {
-            mCurrent.input = true;
-            if (i == 0) mFirstInput = in;
-            VImageInfo2 rec = imageInfo2(in, inputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes));
-            mInputImages.push_back(rec);
-            mInputFrames.push_back(i);
-            logInputImage(i, *in, rec);
-            if (m_dump) dumpInput(*req, in);
-        }
+    if (NSCam::IImageBuffer* in = collectInput(*req)) {
+        logInputImage(i, *in, mInputImages.back());
+        if (m_dump) dumpInput(*req, in);
     }
-    if (req->mOBufferFull) {
-        NSCam::IImageBuffer* out = req->mOBufferFull->acquire(kUsage);
-        if (!out) {
-            MY_LOGE("%s [OUT] index: %d acquire failed, the frame has no output", mTraits.text, i);
-        } else {
-            mCurrent.output = true;
-            m_pOImgBuffer = out;
-            VImageInfo2 rec = imageInfo2(out, outputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes));
-            mOutputImages.push_back(rec);
-            logOutputImage(*out, rec);
-            if (m_dump) prepareOutputDump(*req, out);
-        }
+    if (NSCam::IImageBuffer* out = collectOutput(*req)) {
+        logOutputImage(*out, mOutputImages.back());
+        if (m_dump) prepareOutputDump(*req, out);
     }
     const BatchRange b = batchAt(i, n);
     if (b.first >= 0) {
@@ -349,7 +364,7 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
     const int64_t t0 = getCurTime();
     const int r = keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(
         &mBatch, &mOutputImages, mTraits.algoType, mParams, pipelineCameraId);
-    for (int f = firstIdx; f <= lastIdx; ++f) mFramesRun.set(static_cast<size_t>(f));
+    markFramesRun(firstIdx, lastIdx);
     if (r == STATE_FAIL && mFirstInput && m_pOImgBuffer) copyImage(mFirstInput, m_pOImgBuffer);
     logPassEnd(i, n, r, getCurTime() - t0);
     mBatch.clear();
@@ -399,33 +414,42 @@ void BurstProvider::logPassEnd(int i, int n, int result, int64_t ms) const {
 
 namespace {
 // The feature's dump folder; false (after its line) when it cannot be had.
-bool makeDumpDir(char* dir, size_t n, const char* name) {
+bool makeDumpDir(char* dir, size_t n, const char* name, mode_t mode) {
     std::snprintf(dir, n, "%s%s", kDumpRoot, name);
-    if (::mkdir(kDumpRoot, 0777) != 0 && errno != EEXIST) return false;
-    return ::mkdir(dir, 0777) == 0 || errno == EEXIST;
+    if (::mkdir(kDumpRoot, mode) != 0 && errno != EEXIST) return false;
+    return ::mkdir(dir, mode) == 0 || errno == EEXIST;
 }
 }  // namespace
 
-void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
-    char dir[256], prefix[512], path[512];
-    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName)) MY_LOGI("mkdir ");
-    std::snprintf(prefix, sizeof(prefix), "%s/%ld_%s_sensor(%d)_ev(%f)", dir, static_cast<long>(getCurTime()),
-                  mTraits.dumpName, r.mSensorId, static_cast<double>(frameEV(r.mRequestIndex)));
+void BurstProvider::dumpPrefix(const Request& r, bool input, const char* dir, char* out, size_t n) const {
+    if (input)
+        std::snprintf(out, n, "%s/%ld_%s_sensor(%d)_ev(%f)", dir, static_cast<long>(getCurTime()), mTraits.dumpName,
+                      r.mSensorId, static_cast<double>(frameEV(r.mRequestIndex)));
+    else
+        std::snprintf(out, n, "%s/%ld_%s_sensor(%d)", dir, static_cast<long>(getCurTime()), mTraits.dumpName,
+                      r.mSensorId);
+}
+
+void BurstProvider::dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path,
+                             size_t n) const {
+    char dir[256], prefix[512];
+    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName, dumpDirMode())) MY_LOGI("mkdir ");
+    dumpPrefix(r, input, dir, prefix, sizeof(prefix));
     const NSCam::MSize sz = img->getImgSize();
-    std::snprintf(path, sizeof(path), "%.400s_Input_%d_%dx%d%s", prefix, r.mRequestIndex, sz.w, sz.h,
+    std::snprintf(path, n, "%.400s_%s_%d_%dx%d%s", prefix, input ? "Input" : "Output", r.mRequestIndex, sz.w, sz.h,
                   mTraits.dumpSuffix);
+}
+
+void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
+    char path[512];
+    dumpPath(r, img, true, path, sizeof(path));
     img->saveToFile(path);
     MY_LOGI("%s dump[in] %s", mTraits.text, path);
 }
 
 void BurstProvider::prepareOutputDump(const Request& r, NSCam::IImageBuffer* img) {
-    char dir[256], prefix[512], path[512];
-    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName)) MY_LOGI("mkdir ");
-    std::snprintf(prefix, sizeof(prefix), "%s/%ld_%s_sensor(%d)", dir, static_cast<long>(getCurTime()),
-                  mTraits.dumpName, r.mSensorId);
-    const NSCam::MSize sz = img->getImgSize();
-    std::snprintf(path, sizeof(path), "%.400s_Output_%d_%dx%d%s", prefix, r.mRequestIndex, sz.w, sz.h,
-                  mTraits.dumpSuffix);
+    char path[512];
+    dumpPath(r, img, false, path, sizeof(path));
     mOutputDumpPath.setTo(path);
 }
 

@@ -60,6 +60,7 @@
 #include <NSCam/IImageBuffer.h>
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
 #include <pthread.h>
+#include <sys/types.h>
 #include <utils/String8.h>
 
 #include <array>
@@ -200,6 +201,26 @@ protected:
     // "<prefix>name" read as an int32 with a default.
     int32_t readSwitch(const char* name, int32_t def) const;
 
+    // For members with a processFrame of their own (the super-resolution zoom):
+    // the frame's input / output acquired (usage 0x60003) and collected (its
+    // record, its frame index, what the burst releases); null, after an error
+    // line, when the acquire fails; null when the request has no such handle.
+    NSCam::IImageBuffer* collectInput(const Request& r);
+    NSCam::IImageBuffer* collectOutput(const Request& r);
+    // Frames first..last reached an algorithm pass.
+    void markFramesRun(int first, int last);
+    // A failure of the burst's own last-frame work: a burst that is otherwise
+    // complete completes with it (0 until then; reset with the burst).
+    MERROR mBurstStatus = 0;
+
+    // Dumps under "/data/vendor/camera_dump/<dumpName>". The member may name
+    // the files (the prefix before "_Input_..." / "_Output_...") and choose
+    // the folder's mode.
+    void dumpInput(const Request& r, NSCam::IImageBuffer* img);
+    void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
+    virtual void dumpPrefix(const Request& r, bool input, const char* dir, char* out, size_t n) const;
+    virtual mode_t dumpDirMode() const { return 0777; }
+
     const BurstTraits& mTraits;
     int32_t m_enable = -1;
     int32_t m_dump = 0;
@@ -242,8 +263,8 @@ private:
     void endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status);
     void releaseHeld(const RequestPtr& r, const Held& h);
     void resetBurst();
-    void dumpInput(const Request& r, NSCam::IImageBuffer* img);
-    void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
+    // The dump file of the frame's input or output (its folder created).
+    void dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path, size_t n) const;
 
     std::vector<Held> mHeld;             // per entry of mRequests
     std::vector<RequestPtr> mSpareRequests;  // storage the next burst's lists take
