@@ -97,14 +97,14 @@ bool KeloLLHDRProviderImp::getCurrentCaptureParam(int sensorId, bool useFrontGra
 void KeloLLHDRProviderImp::readSensorFacts() {
     kelo::SensorStatic s = kelo::readSensorStatic(mOpenId);
     if (!s.hasProvider) {
-        MY_LOGE("LLHDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
+        MY_LOGE_AS("negotiate", "LLHDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
     if (s.hasColorFilter) {
         bayerFilter = s.colorFilter;
-        MY_LOGD("LLHDR bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
+        MY_LOGD_AS("negotiate", "LLHDR bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
     } else {
-        MY_LOGE("LLHDR !no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT("
+        MY_LOGE_AS("negotiate", "LLHDR !no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT("
                 "ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
     }
     readSensorTexts(s);

@@ -15,15 +15,15 @@ namespace llhdr {
 
 _tagKeloFaceInfo burstFaces(const IMetadata* hal) {
     FaceRects rects = readFaceRects(hal, MTK_FEATURE_FACE_RECTANGLES);
-    MY_LOGD("LLHDR Detected Face (MTK_FEATURE_FACE_RECTANGLES)totalFaceRects : %d", rects.total);
+    MY_LOGD_AS("updateParameters", "LLHDR Detected Face (MTK_FEATURE_FACE_RECTANGLES)totalFaceRects : %d", rects.total);
     _tagKeloFaceInfo faces = faceInfoFrom(rects, FaceForm::Corners);
     for (int i = 0; i < faces.faceNum; ++i) {
         const __tagKeloRect& r = faces.rect[i];
-        MY_LOGD("LLHDR Detected Face Rect[%zd]: (xmin, ymin, xmax, ymax) => (%d, %d, %d, %d), totalnum: %d",
+        MY_LOGD_AS("updateParameters", "LLHDR Detected Face Rect[%zd]: (xmin, ymin, xmax, ymax) => (%d, %d, %d, %d), totalnum: %d",
                 static_cast<ssize_t>(i), r.left, r.top, r.right, r.bottom, rects.total);
-        MY_LOGD("LLHDR capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", i, r.left, r.top, r.right, r.bottom);
+        MY_LOGD_AS("updateParameters", "LLHDR capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", i, r.left, r.top, r.right, r.bottom);
     }
-    MY_LOGD("LLHDR capture face num %d.", faces.faceNum);
+    MY_LOGD_AS("updateParameters", "LLHDR capture face num %d.", faces.faceNum);
     return faces;
 }
 
@@ -32,11 +32,11 @@ AppValues readAppValues(const IMetadata* app) {
     if (!app) return v;
     DumpTimestamp ts = readDumpTimestamp(app);
     v.dumpTimestamp = ts.value;
-    MY_LOGD("localtime: %s, count=%d, dumpTimestamp: %ld", ts.text, ts.count, static_cast<long>(ts.value));
+    MY_LOGD_AS("updateParameters", "localtime: %s, count=%d, dumpTimestamp: %ld", ts.text, ts.count, static_cast<long>(ts.value));
     tryGetMetadata<MINT32>(app, KELO_CONTROL_CURRENTMODE, v.currentMode);
-    MY_LOGD("LLHDR shot raw modeType: %d, currentMode:%d", static_cast<int>(kShotMode), v.currentMode);
+    MY_LOGD_AS("updateParameters", "LLHDR shot raw modeType: %d, currentMode:%d", static_cast<int>(kShotMode), v.currentMode);
     tryGetMetadata<MINT32>(app, ANDROID_JPEG_ORIENTATION, v.orientation);
-    MY_LOGD("LLHDR shot raw jpeg orientation: %d", v.orientation);
+    MY_LOGD_AS("updateParameters", "LLHDR shot raw jpeg orientation: %d", v.orientation);
     return v;
 }
 

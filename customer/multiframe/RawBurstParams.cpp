@@ -39,21 +39,21 @@ void BurstProvider::writeRawFrameZero(const RawFrameZero& z, const IMetadata* ha
     if (dyn) {
         const MINT32 tempSensorGain = item32(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN);
         sensorGain = static_cast<float>(tempSensorGain) / 1024.f;
-        MY_LOGD("%s sensorGain: %f, tempSensorGain: %ld", T, static_cast<double>(sensorGain),
+        MY_LOGD_AS("updateParameters", "%s sensorGain: %f, tempSensorGain: %ld", T, static_cast<double>(sensorGain),
                 static_cast<long>(tempSensorGain));
         const MINT32 tempIspGain = item32(dyn, MTK_3A_FEATURE_AE_ISP_GAIN);
         ispGain = static_cast<float>(tempIspGain) / 4096.f;
-        MY_LOGD("%s ispGain: %f, tempIspGain: %ld", T, static_cast<double>(ispGain), static_cast<long>(tempIspGain));
+        MY_LOGD_AS("updateParameters", "%s ispGain: %f, tempIspGain: %ld", T, static_cast<double>(ispGain), static_cast<long>(tempIspGain));
         luxIndex = static_cast<float>(item32(dyn, MTK_3A_FEATURE_AE_LUX_INDEX));
-        MY_LOGD("%s luxIndex: %f", T, static_cast<double>(luxIndex));
+        MY_LOGD_AS("updateParameters", "%s luxIndex: %f", T, static_cast<double>(luxIndex));
         expIndex = static_cast<float>(item32(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX));
-        MY_LOGD("%s expIndex: %f", T, static_cast<double>(expIndex));
+        MY_LOGD_AS("updateParameters", "%s expIndex: %f", T, static_cast<double>(expIndex));
         adrcGain = static_cast<float>(item32(dyn, MTK_3A_FEATURE_ADRC_GAIN)) / 1000.f;
-        MY_LOGD("%s adrcGain: %f", T, static_cast<double>(adrcGain));
+        MY_LOGD_AS("updateParameters", "%s adrcGain: %f", T, static_cast<double>(adrcGain));
         exposureTime = static_cast<float>(static_cast<double>(exposureNs(dyn)) / 1000000.0);
-        MY_LOGD("%s exposureTime: %f", T, static_cast<double>(exposureTime));
-        MY_LOGD("%s isoValue: %d", T, item32(dyn, MTK_SENSOR_SENSITIVITY));
-        MY_LOGD("%s request(%d/%d) sensorGainNormal: %f, expoTimeNormal: %f, ispGainNormal: %f", T, z.index + 1,
+        MY_LOGD_AS("updateParameters", "%s exposureTime: %f", T, static_cast<double>(exposureTime));
+        MY_LOGD_AS("updateParameters", "%s isoValue: %d", T, item32(dyn, MTK_SENSOR_SENSITIVITY));
+        MY_LOGD_AS("updateParameters", "%s request(%d/%d) sensorGainNormal: %f, expoTimeNormal: %f, ispGainNormal: %f", T, z.index + 1,
                 z.count, static_cast<double>(sensorGain), static_cast<double>(exposureTime),
                 static_cast<double>(ispGain));
     }
@@ -62,16 +62,16 @@ void BurstProvider::writeRawFrameZero(const RawFrameZero& z, const IMetadata* ha
     float awbR = 0.f, awbB = 0.f, awbG = 0.f;
     if (hal) {
         const MINT32 r = item32(hal, KELO_AWB_R_GAIN), g = item32(hal, KELO_AWB_G_GAIN), b = item32(hal, KELO_AWB_B_GAIN);
-        MY_LOGD("%s orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(r),
+        MY_LOGD_AS("updateParameters", "%s orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(r),
                 static_cast<double>(b), static_cast<double>(g));
         if (g != 0) {
             awbR = static_cast<float>(r) / static_cast<float>(g);
             awbB = static_cast<float>(b) / static_cast<float>(g);
             awbG = 1.f;
         } else {
-            MY_LOGE("%s AWB green gain is 0: the normalised gains are 0", T);
+            MY_LOGE_AS("updateParameters", "%s AWB green gain is 0: the normalised gains are 0", T);
         }
-        MY_LOGD("%s modify awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(awbR),
+        MY_LOGD_AS("updateParameters", "%s modify awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(awbR),
                 static_cast<double>(awbB), static_cast<double>(awbG));
     }
 
@@ -86,7 +86,7 @@ void BurstProvider::writeRawFrameZero(const RawFrameZero& z, const IMetadata* ha
     static_assert(sizeof(p.cameraCompositionShot) == sizeof(cameraCompositionShot), "65-byte composition");
     std::memcpy(p.cameraTypeShot, cameraTypeShot, sizeof(p.cameraTypeShot));
     std::memcpy(p.cameraCompositionShot, cameraCompositionShot, sizeof(p.cameraCompositionShot));
-    MY_LOGD("%s cameraId:%d, cameraFacingShot:%d, cameraTypeShot:%.*s, cameraCompositionForShot:%.*s", T, p.cameraId,
+    MY_LOGD_AS("updateParameters", "%s cameraId:%d, cameraFacingShot:%d, cameraTypeShot:%.*s, cameraCompositionForShot:%.*s", T, p.cameraId,
             p.cameraFacingShot, static_cast<int>(sizeof(cameraTypeShot)), cameraTypeShot,
             static_cast<int>(sizeof(cameraCompositionShot)), cameraCompositionShot);
     p.faceInfo = z.faces;
