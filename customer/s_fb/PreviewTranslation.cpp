@@ -60,9 +60,10 @@ void PreviewTranslation::updatePlatformZoomRatio() {
 void PreviewTranslation::readStatic(FrameLocal& f) {
     const kelo::SensorStatic st = mVariant.dual ? kelo::readDeviceStatic(mLogicDeviceId) : kelo::readSensorStatic(mOpenID1);
     if (!st.hasProvider) {
-        if (mVariant.dual)
-            FB_LOGE("pMetadataProvider.get() == NULL, mLogicDeviceId: %d", mLogicDeviceId);
-        else
+        // This line carries no variant marker in the dual preview either.
+        if (mVariant.dual && mdebuglog)
+            MY_LOGE("pMetadataProvider.get() == NULL, mLogicDeviceId: %d", mLogicDeviceId);
+        else if (!mVariant.dual)
             FB_LOGE("pMetadataProvider.get() == NULL, mOpenID1: %d", mOpenID1);
         return;
     }
@@ -129,7 +130,8 @@ void PreviewTranslation::readApp(const IMetadata* app, FrameLocal& f) {
         MINT32 uiMode = currentUiMode;
         tryGetMetadata<MINT32>(app, KELO_CONTROL_CURRENT_UI_MODE, uiMode);
         currentUiMode = uiMode;
-        FB_LOGE(" currentUiMode: %d", uiMode);
+        // Written as the beauty provider writes it, without the variant marker.
+        if (mdebuglog) MY_LOGE(" currentUiMode: %d", uiMode);
     }
     tryGetMetadata<MINT32>(app, KELO_CONTROL_PORTRAIT_STYLE, portraitStyle);
     FB_LOGD("preview portraitStyle: %d", portraitStyle);

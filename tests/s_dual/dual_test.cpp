@@ -247,3 +247,26 @@ TEST_F(DualTest, FailedAcquireProcessesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches the two lines the dual translation writes as the beauty provider
+// does, without its "dualpreview" marker: the UI mode read and the missing
+// provider of the logical device.
+TEST_F(DualTest, UnmarkedTranslationLines) {
+    configure();
+    camhal::LogCapture log;
+    Frame f = frame();
+    ASSERT_EQ(dual().process(f.req, nullptr), 0);
+    EXPECT_TRUE(log.contains("]  currentUiMode: 6", "StreamingDualProvider"));
+    EXPECT_TRUE(log.contains("] dualpreview framenumber =", "StreamingDualProvider")) << "the others keep the marker";
+
+    camhal::clearStaticMetadata();
+    log.clear();
+    dual().mdebuglog = true;
+    Frame g = frame();
+    ASSERT_EQ(dual().process(g.req, nullptr), 0);
+    EXPECT_TRUE(log.contains("] pMetadataProvider.get() == NULL, mLogicDeviceId: 5", "StreamingDualProvider"));
+}
+
+}  // namespace
