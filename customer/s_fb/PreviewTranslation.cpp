@@ -283,9 +283,11 @@ void PreviewTranslation::readFaces(const IMetadata* hal, FrameLocal& f) {
 }
 
 // Faces of the dual preview: the newest result of the half second before the
-// frame's P1 timestamp, whatever sensor it was detected on.
+// frame's P1 timestamp, whatever sensor it was detected on. The container is
+// opened under the same user as the beauty provider's.
 void PreviewTranslation::readFacesWindow(const IMetadata* hal, FrameLocal& f) {
-    android::sp<IFDContainer> fd = IFDContainer::createInstance(mVariant.tag, IFDContainer::eFDContainer_Opt_Read);
+    android::sp<IFDContainer> fd =
+        IFDContainer::createInstance("StreamingProvider", IFDContainer::eFDContainer_Opt_Read);
     MINT64 t = 0;
     if (!kelo::tryGetMetadata<MINT64>(hal, MTK_P1NODE_FRAME_TIMESTAMP, t)) FB_LOGE("Can not get p1 timestamp meta.");
     if (fd == nullptr) return;

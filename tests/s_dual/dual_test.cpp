@@ -270,3 +270,17 @@ TEST_F(DualTest, UnmarkedTranslationLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches a face container opened under another user than the beauty
+// provider's, which the dual preview shares.
+TEST_F(DualTest, FaceContainerUserIsThePreviewProviders) {
+    configure();
+    Frame f = frame();
+    ASSERT_EQ(dual().process(f.req, nullptr), 0);
+    ASSERT_NE(camhal::lastFaceContainerUser(), nullptr);
+    EXPECT_STREQ(camhal::lastFaceContainerUser(), "StreamingProvider");
+}
+
+}  // namespace
