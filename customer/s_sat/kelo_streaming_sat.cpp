@@ -137,9 +137,11 @@ MERROR S_SAT_Plugin::getConfigSetting(Selection& sel) {
                                    &sel.mOMetadataHal};
     for (MetadataSelection* m : metas) m->setRequired(true);
     if (mSpecifySize) {
-        // The multi-camera pipeline's own preview size, not the largest output.
-        MSize size = StereoSizeProvider::getInstance()->getPreviewSize();
-        for (BufferSelection* b : buffers) b->addAcceptedSize(eImgSize_Specified).setSpecifiedSize(size);
+        // The multi-camera pipeline's own preview size becomes the selection's
+        // maximum output, which every buffer is given.
+        sel.mMaxOutputSize = StereoSizeProvider::getInstance()->getPreviewSize();
+        for (BufferSelection* b : buffers)
+            b->addAcceptedSize(eImgSize_Specified).setSpecifiedSize(sel.mMaxOutputSize);
     } else {
         for (BufferSelection* b : buffers) b->addAcceptedSize(eImgSize_Full);
     }

@@ -415,3 +415,26 @@ TEST_F(SatTest, ReferenceMergeFollowsTheMasterCamera) {
 
 }  // namespace
 }  // namespace sattest
+
+namespace sattest {
+namespace {
+
+// Catches a specified size that does not become the selection's maximum
+// output size (which the configuration's last line reports).
+TEST_F(SatTest, SpecifiedSizeIsTheSelectionsMaximumOutput) {
+    camhal::setProperty("vendor.debug.vsdof.fova.specifysize", "1");
+    StereoSizeProvider::getInstance()->setPreviewSize(MSize(1440, 1080));
+    camhal::LogCapture log;
+    Join::Selection sel = configure();
+    EXPECT_EQ(sel.mMaxOutputSize, MSize(1440, 1080));
+    EXPECT_TRUE(log.contains("S_SAT max out size(1440x1080)"));
+    StereoSizeProvider::getInstance()->setPreviewSize(MSize(1920, 1080));
+
+    camhal::setProperty("vendor.debug.vsdof.fova.specifysize", "0");
+    provider.reset();
+    Join::Selection full = configure();
+    EXPECT_EQ(full.mMaxOutputSize, MSize(1920, 1080)) << "without the switch the HAL's size stays";
+}
+
+}  // namespace
+}  // namespace sattest
