@@ -18,6 +18,11 @@
 #include "s_fb/PreviewTranslation.h"
 #include "s_fb/PreviewTranslationLog.h"
 
+// Every line of this unit belongs to the updateParameters stage, whichever
+// helper writes it, and is named after the stage.
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ "updateParameters"
+
 using namespace NSCam;
 
 namespace kelo {

@@ -284,3 +284,20 @@ TEST_F(DualTest, FaceContainerUserIsThePreviewProviders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches translation lines named after the helper that wrote them instead
+// of the stage they belong to.
+TEST_F(DualTest, TranslationLinesNameTheStage) {
+    configure();
+    camhal::LogCapture log;
+    Frame f = frame();
+    ASSERT_EQ(dual().process(f.req, nullptr), 0);
+    for (const char* line : {"[updateParameters] dualpreview frameNo2 =3", "[updateParameters]  currentUiMode: 6",
+                             "[updateParameters] dualpreview android aeregions Paramters Count : 5",
+                             "[updateParameters] dualpreview preview zoomRatio: 2.0"})
+        EXPECT_TRUE(log.contains(line, "StreamingDualProvider")) << line;
+}
+
+}  // namespace
