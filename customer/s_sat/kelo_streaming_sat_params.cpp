@@ -81,6 +81,10 @@ int S_SAT_Plugin::sizeConvert(_tagKeloSize* out, const MSize* in) {
     return 0;
 }
 
+// The face collection writes its lines as part of updateParameters().
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ "updateParameters"
+
 void S_SAT_Plugin::collectFaces(const IMetadata* hal1, _tagKeloFaceInfo& faces, MINT32& owner) {
     android::sp<IFDContainer> fd = IFDContainer::createInstance(kUser, IFDContainer::eFDContainer_Opt_Read);
     MINT64 t = 0;
@@ -105,6 +109,9 @@ void S_SAT_Plugin::collectFaces(const IMetadata* hal1, _tagKeloFaceInfo& faces, 
     }
     fd->queryUnlock(results);
 }
+
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ __FUNCTION__
 
 void S_SAT_Plugin::updateParameters(Request* request, const std::vector<IMetadata*>& metas,
                                     const std::vector<const JoinImageInfo_t*>& infos) {
