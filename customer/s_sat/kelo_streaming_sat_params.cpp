@@ -145,6 +145,10 @@ void S_SAT_Plugin::updateParameters(Request* request, const std::vector<IMetadat
     }
 
     const size_t cameras = metas.size() < infos.size() ? metas.size() : infos.size();
+    // The per-camera part is a stage of its own, "operator()", and its lines
+    // carry that name.
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ "operator()"
     for (size_t i = 0; i < cameras && i < static_cast<size_t>(kMaxCameras); ++i) {
         SAT_FUNCTION_LIFE("operator()");
         MY_LOGD("satMetadata[%d]", static_cast<int>(i));
@@ -225,6 +229,8 @@ void S_SAT_Plugin::updateParameters(Request* request, const std::vector<IMetadat
         MY_LOGD("fdMetadata %s", text);
         MY_LOGD("%s -", "operator()");
     }
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ __FUNCTION__
     // Records past this frame's cameras describe no camera now.
     for (size_t i = cameras; i < static_cast<size_t>(kMaxCameras); ++i) b->satCameraInputs[i].isValid = 0;
     MY_LOGD("updateParameters X");
