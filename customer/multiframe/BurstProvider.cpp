@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "keloalgo/ImageInfo2.h"
 #include "keloalgo/KeloRegistration.h"
 
 #define KELO_LOG_TAG (mTraits.logTag)
@@ -44,6 +45,8 @@ BurstProvider::BurstProvider(const BurstTraits& traits) : mTraits(traits) {
     m_nodeInstanceId = traits.nodeId;
     mRequests.reserve(kReserve);
     mHeld.reserve(kReserve);
+    mSpareRequests.reserve(kReserve);
+    mSpareHeld.reserve(kReserve);
     mInputImages.reserve(kReserve);
     mInputFrames.reserve(kReserve);
     mOutputImages.reserve(4);
@@ -63,7 +66,7 @@ BurstProvider::~BurstProvider() {
 }
 
 int32_t BurstProvider::readSwitch(const char* name, int32_t def) const {
-    char key[PROPERTY_KEY_MAX];
+    char key[128];  // names are longer than the historical 32-byte limit
     std::snprintf(key, sizeof(key), "%s%s", mTraits.propertyPrefix, name);
     return property_get_int32(key, def);
 }
@@ -194,12 +197,13 @@ void BurstProvider::resetBurst() {
 void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status) {
     RequestCallbackPtr use = cb ? cb : mCallback;
     // The lists are taken first: a callback that re-enters abort finds no burst.
+    // The collections take the spare storage, so a burst allocates nothing.
     std::vector<RequestPtr> reqs;
     std::vector<Held> held;
     reqs.swap(mRequests);
     held.swap(mHeld);
-    mRequests.reserve(kReserve);
-    mHeld.reserve(kReserve);
+    mRequests.swap(mSpareRequests);
+    mHeld.swap(mSpareHeld);
     resetBurst();
     if (!use && !reqs.empty())
         MY_LOGE("%s no callback: %zu requests of the burst cannot be reported", mTraits.text, reqs.size());
@@ -214,6 +218,10 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
         else
             use->onCompleted(r, status);
     }
+    reqs.clear();
+    held.clear();
+    if (mSpareRequests.capacity() == 0) mSpareRequests.swap(reqs);
+    if (mSpareHeld.capacity() == 0) mSpareHeld.swap(held);
 }
 
 void BurstProvider::abort(std::vector<RequestPtr>& requests) {
@@ -249,23 +257,6 @@ void BurstProvider::abort(std::vector<RequestPtr>& requests) {
     MY_LOGD("abort end clear mInputImages and mOuputImages");
 }
 
-VImageInfo2 BurstProvider::makeRecord(const NSCam::IImageBuffer* img, int format) const {
-    VImageInfo2 r;
-    std::memset(&r, 0, sizeof(r));
-    const NSCam::MSize sz = img->getImgSize();
-    r.width = sz.w;
-    r.height = sz.h;
-    const size_t planes = std::min<size_t>(img->getPlaneCount(), static_cast<size_t>(mTraits.recordPlanes));
-    for (size_t p = 0; p < planes && p < 4; ++p) {
-        r.stride[p] = static_cast<MINT32>(img->getBufStridesInBytes(p));
-        r.scanline[p] = static_cast<MINT32>(img->getBufScanlines(p));
-        r.planeSize[p] = r.stride[p] * r.scanline[p];
-        r.fd[p] = img->getFD(p);
-    }
-    r.format = format;
-    return r;
-}
-
 int BurstProvider::processFrame(void* request, void* callback) {
     auto* req = static_cast<Request*>(request);
     if (!req) return android::BAD_VALUE;
@@ -282,7 +273,7 @@ int BurstProvider::processFrame(void* request, void* callback) {
                     reinterpret_cast<void*>(in->getBufVA(0)), sz.w, sz.h, in->getImgFormat(), in->getPlaneCount(),
                     in->getFD(0));
             if (i == 0) mFirstInput = in;
-            VImageInfo2 rec = makeRecord(in, inputRecordFormat());
+            VImageInfo2 rec = imageInfo2(in, inputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes));
             mInputImages.push_back(rec);
             mInputFrames.push_back(i);
             MY_LOGD("%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
@@ -303,7 +294,7 @@ int BurstProvider::processFrame(void* request, void* callback) {
                     reinterpret_cast<void*>(out->getBufVA(0)), sz.w, sz.h, out->getImgFormat(), out->getPlaneCount(),
                     out->getFD(0));
             m_pOImgBuffer = out;
-            VImageInfo2 rec = makeRecord(out, outputRecordFormat());
+            VImageInfo2 rec = imageInfo2(out, outputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes));
             mOutputImages.push_back(rec);
             MY_LOGD("%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
                     "pOutData[0]=%p",

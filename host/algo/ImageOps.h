@@ -1,6 +1,7 @@
 #pragma once
 // Pixel work of the stand-in's operations (internal). Each returns 0, or 1
 // when a record's geometry does not fit its descriptor (nothing written then).
+#include "keloalgo/CameraAlgoParams.h"
 #include "keloalgo/KeloAlgoRecords.h"
 
 namespace kelostandin {
@@ -13,6 +14,10 @@ int smoothPreview(const VImageInfo& src, const VImageInfo& dst);
 int copyPreview(const VImageInfo& src, const VImageInfo& dst);
 // Every plane that both records carry, row by row.
 int copyShot(const VImageInfo2& src, const VImageInfo2& dst);
+// Capture beauty (type 106): copyShot, then on the output's luma a radius-2
+// box blur inside each of the block's capture face rectangles (cut to the
+// image), or, without faces, a [1 2 1]/4 smoothing along every row.
+int captureBeauty(const VImageInfo2& src, const VImageInfo2& dst, const CameraAlgoParams* params);
 
 }  // namespace detail
 }  // namespace kelostandin

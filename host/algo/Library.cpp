@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ImageOps.h"
+#include "RawMerge.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
 
@@ -31,10 +32,11 @@ std::shared_ptr<const CameraAlgoParams> copyBlock(const CameraAlgoParams* p) {
     return std::shared_ptr<const CameraAlgoParams>(new CameraAlgoParams(*p));
 }
 
-// Runs `work` unless a status of 1 is scripted; returns the scripted status
-// when there is one, else the work's.
+// Runs `work` unless the call is scripted idle (0, no work) or a status of 1
+// is scripted; returns the scripted status when there is one, else the work's.
 template <class Work>
 int runScripted(Op op, Work&& work) {
+    if (detail::takeIdle(op)) return STATE_OK;
     int scripted = 0;
     bool has = takeScripted(op, &scripted);
     if (has && scripted == STATE_FAIL) return STATE_FAIL;
@@ -126,7 +128,7 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     c.inNull = !in;
     c.outNull = !out;
     if (in && detail::recording()) c.in2 = *in;
-    if (out) c.out2 = *out;
+    if (out && detail::recording()) c.out2 = *out;
     c.paramsAddress = params;
     c.params = copyBlock(params);
     c.status = runScripted(Op::ShotStreamProcessV2, [&] {
@@ -137,8 +139,13 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
             return STATE_FAIL;
         }
         int st = STATE_OK;
-        for (const VImageInfo2& o : *out)
-            if (detail::copyShot(in->front(), o) != 0) st = STATE_FAIL;
+        if (!detail::shotPixelWork()) return st;
+        for (const VImageInfo2& o : *out) {
+            int r = algoType == KELO_ALGO_CAPTURE_FB    ? detail::captureBeauty(in->front(), o, params)
+                    : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)
+                                                           : detail::copyShot(in->front(), o);
+            if (r != 0) st = STATE_FAIL;
+        }
         return st;
     });
     int s = c.status;

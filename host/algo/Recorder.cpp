@@ -1,3 +1,4 @@
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -15,6 +16,7 @@ struct State {
     std::mutex lock;
     std::vector<Call> calls;
     std::map<Op, Script> scripts;
+    std::map<Op, int> idle;  // remaining idle calls, < 0: every call
     bool recording = true;
     bool recordBlocks = true;
     int logLevel = 0;
@@ -59,6 +61,15 @@ bool takeScripted(Op op, int* status) {
     if (it == s.scripts.end()) return false;
     *status = it->second.status;
     if (it->second.remaining > 0 && --it->second.remaining == 0) s.scripts.erase(it);
+    return true;
+}
+
+bool takeIdle(Op op) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    auto it = s.idle.find(op);
+    if (it == s.idle.end()) return false;
+    if (it->second > 0 && --it->second == 0) s.idle.erase(it);
     return true;
 }
 
@@ -157,6 +168,7 @@ void reset() {
     std::lock_guard<std::mutex> g(s.lock);
     s.calls.clear();
     s.scripts.clear();
+    s.idle.clear();
     s.logLevel = 0;
     for (auto& c : s.callbacks) c = nullptr;
 }
@@ -177,11 +189,26 @@ void scriptStatus(Op op, int status, int times) {
     s.scripts[op] = Script{status, times};
 }
 
+void scriptIdle(Op op, int times) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (times == 0)
+        s.idle.erase(op);
+    else
+        s.idle[op] = times;
+}
+
 void setRecordBlocks(bool on) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.recordBlocks = on;
 }
+
+namespace {
+std::atomic<bool> gShotPixelWork{true};
+}
+void setShotPixelWork(bool on) { gShotPixelWork.store(on); }
+bool detail::shotPixelWork() { return gShotPixelWork.load(); }
 
 void setRecording(bool on) {
     State& s = state();

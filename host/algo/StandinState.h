@@ -12,11 +12,15 @@ CameraAlgoParams* satBlock();
 
 // Status a scripted call should return; false when nothing is scripted.
 bool takeScripted(Op op, int* status);
+// True when the call should return 0 without doing any work (scriptIdle).
+bool takeIdle(Op op);
 // Appends a finished call (no-op when recording is off).
 void record(Call&& call);
 bool recordBlocks();
 // Whether calls are recorded at all (the image lists are copied only then).
 bool recording();
+// Whether shot_stream_process_v2 touches pixels (setShotPixelWork).
+bool shotPixelWork();
 int currentLogLevel();
 void setLogLevel(int level);
 void setCallbacks(int index, const KeloAlgoCallbacks* table);

@@ -193,3 +193,53 @@ TEST_F(StandinTest, ScriptsCountDownAndResetForgetsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches a capture beauty effect that reaches outside the faces, misses them,
+// or does nothing without faces; and an idle script that still works.
+TEST_F(StandinTest, CaptureBeautySmoothsInsideFacesOrMildlyEverywhere) {
+    auto src = camhal::allocImage(NSCam::eImgFmt_NV21, {32, 16}, 48);
+    for (size_t r = 0; r < 16; ++r)
+        for (size_t x = 0; x < 48; ++x) src->plane(0)[r * 48 + x] = ((x + r) % 2) ? 200 : 0;  // checkerboard
+    std::memset(src->plane(1), 0x90, src->getBufSizeInBytes(1));
+    auto params = CameraAlgoParams::create();
+    params->faceInfo.faceNum = 1;
+    params->faceInfo.rect[0] = __tagKeloRect{4, 2, 11, 9};  // inclusive
+    struct Case {
+        int faces;
+        bool idle;
+    } cases[] = {{1, false}, {0, false}, {1, true}};
+    for (const Case& k : cases) {
+        auto dst = camhal::allocImage(NSCam::eImgFmt_NV21, {32, 16}, 48);
+        VImageInfo2List in{shotRecord(*src)}, out{shotRecord(*dst)};
+        params->faceInfo.faceNum = k.faces;
+        if (k.idle) kelostandin::scriptIdle(Op::ShotStreamProcessV2, 1);
+        SCOPED_TRACE(testing::Message() << "faces " << k.faces << " idle " << k.idle);
+        EXPECT_EQ(ops().shot_stream_process_v2(&in, &out, KELO_ALGO_CAPTURE_FB, params.get(), 0), 0);
+        for (size_t r = 0; r < 16; ++r) {
+            for (size_t x = 0; x < 32; ++x) {
+                uint8_t s = src->plane(0)[r * 48 + x], d = dst->plane(0)[r * 48 + x];
+                bool inFace = x >= 4 && x <= 11 && r >= 2 && r <= 9;
+                if (k.idle) {
+                    ASSERT_EQ(d, 0) << "idle: no work";
+                } else if (k.faces == 0 || inFace) {
+                    ASSERT_GT(d, 40) << r << "," << x;  // smoothed toward the mean of 0 and 200
+                    ASSERT_LT(d, 160) << r << "," << x;
+                } else {
+                    ASSERT_EQ(d, s) << "outside the faces: a plain copy at " << r << "," << x;
+                }
+            }
+            if (!k.idle) {
+                EXPECT_EQ(dst->plane(0)[r * 48 + 40], src->plane(0)[r * 48 + 40]) << "padding copied, not smoothed";
+            }
+        }
+        if (!k.idle) {
+            EXPECT_EQ(dst->plane(1)[17], 0x90) << "chroma copied";
+        }
+    }
+    EXPECT_EQ(ops().shot_stream_process_v2(nullptr, nullptr, KELO_ALGO_CAPTURE_FB, params.get(), 0), STATE_FAIL)
+        << "idle script used up";
+}
+
+}  // namespace

@@ -20,9 +20,16 @@
 //     descriptors; plane 1 follows plane 0 in the same descriptor.
 //   preview_sat_process(in, out): copies the first input (planes 0 and 1) into
 //     every output record.
-//   shot_stream_process_v2(in, out, type, params, i): copies the first input
-//     into every output record, plane by plane, row by row (min of the strides
-//     and of the rows). Planes that share a descriptor follow each other in it.
+//   shot_stream_process_v2(in, out, type, params, i): type 101 merges the
+//     burst's raw frames into every output record (their average, plane 0,
+//     kept across the batches of one burst; RawMerge.h); other types copy the
+//     first input into every output record, plane by plane, row by row (min
+//     of the strides and of the rows). Planes that share a descriptor follow
+//     each other in it.
+//     Type 106 (capture beauty) then smooths the output's luma: a radius-2 box
+//     blur inside each capture face rectangle of `params` (faceInfo, inclusive
+//     corners in image pixels, cut to the image), or, when the block has no
+//     faces, a [1 2 1]/4 smoothing along every row.
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
@@ -91,10 +98,18 @@ void resetBlocks();
 // `status` (see the status rules above).
 void scriptStatus(Op op, int status, int times = -1);
 
+// The next `times` calls of `op` (every later call when times < 0) return 0
+// without any work, before any scripted status (benchmarks of a provider's
+// own work).
+void scriptIdle(Op op, int times = -1);
+
 // Block copies cost 324 KB each; benchmarks and long runs turn them off.
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
+// Off: shot_stream_process_v2 checks its arguments and returns without
+// touching pixels (benchmarks of the providers' own work).
+void setShotPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);

@@ -21,12 +21,22 @@ enum EImageSize : MINT {
     eImgSize_Arbitrary = 4,
 };
 
+// Whether a selection was marked required, not required, or left as the HAL
+// created it (getRequired() reads the last two alike, as false).
+enum RequiredState : MINT32 {
+    eRequired_Unset = -1,
+    eRequired_No = 0,
+    eRequired_Yes = 1,
+};
+
 class BufferSelection {
 public:
     BufferSelection& setRequired(MBOOL required) {
         mRequired = required;
+        mRequiredState = required ? eRequired_Yes : eRequired_No;
         return *this;
     }
+    RequiredState getRequiredState() const { return mRequiredState; }
     BufferSelection& setOptional(MBOOL optional) {
         mOptional = optional;
         return *this;
@@ -53,6 +63,7 @@ public:
 
 private:
     MBOOL mRequired = false;
+    RequiredState mRequiredState = eRequired_Unset;
     MBOOL mOptional = false;
     MBOOL mHasSpecifiedSize = false;
     MSize mSpecifiedSize;
@@ -64,8 +75,10 @@ class MetadataSelection {
 public:
     MetadataSelection& setRequired(MBOOL required) {
         mRequired = required;
+        mRequiredState = required ? eRequired_Yes : eRequired_No;
         return *this;
     }
+    RequiredState getRequiredState() const { return mRequiredState; }
     MBOOL getRequired() const { return mRequired; }
     // The application's control metadata of the request being negotiated, when
     // the HAL has one (null otherwise).
@@ -86,6 +99,7 @@ public:
 
 private:
     MBOOL mRequired = false;
+    RequiredState mRequiredState = eRequired_Unset;
     MetadataPtr mControl;
     MetadataPtr mAdditional;
     MetadataPtr mDummy;
