@@ -66,7 +66,9 @@ BurstProvider::~BurstProvider() {
 }
 
 int32_t BurstProvider::readSwitch(const char* name, int32_t def) const {
-    char key[128];  // names are longer than the historical 32-byte limit
+    // Not PROPERTY_KEY_MAX (32): "vendor.debug.camera.llhdr.enable" alone
+    // needs 33 bytes, and a cut name would read another property.
+    char key[128];
     std::snprintf(key, sizeof(key), "%s%s", mTraits.propertyPrefix, name);
     return property_get_int32(key, def);
 }

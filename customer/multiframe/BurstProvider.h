@@ -156,6 +156,11 @@ protected:
     bool evToCompensation(float ev, MINT32* out) const;
     void dumpCaptureParam(const NSCam::SNS::SNSCaptureParam& p, const char* title) const;
 
+    // The HAL instructions every member's frame carries: KELO_NOT_LAST_FRAME
+    // (0 on the last frame), HAL_PRIVATE_FLAG_0 and _1 = 1, and
+    // MTK_3A_ISP_BYPASS_LCE from "vendor.debug.camera.bypasslce" (default 1).
+    void addFrameFlags(NSCam::IMetadata* hal, bool lastFrame) const;
+
     // Buffer and metadata requirements of frame `index` (negotiate step 6).
     static void requireBurstBuffers(Selection& sel, int inputFormat, int outputFormat);
     // "<prefix>name" read as an int32 with a default.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ExposureFusion.h"
 #include "ImageOps.h"
 #include "RawMerge.h"
 #include "StandinState.h"
@@ -141,8 +142,9 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
         int st = STATE_OK;
         if (!detail::shotPixelWork()) return st;
         for (const VImageInfo2& o : *out) {
-            int r = algoType == KELO_ALGO_CAPTURE_FB    ? detail::captureBeauty(in->front(), o, params)
+            int r = algoType == KELO_ALGO_CAPTURE_FB      ? detail::captureBeauty(in->front(), o, params)
                     : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)
+                    : algoType == KELO_ALGO_MULTIFRAME_YUV ? detail::fuseExposures(*in, o)
                                                            : detail::copyShot(in->front(), o);
             if (r != 0) st = STATE_FAIL;
         }

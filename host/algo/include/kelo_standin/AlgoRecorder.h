@@ -30,6 +30,9 @@
 //     blur inside each capture face rectangle of `params` (faceInfo, inclusive
 //     corners in image pixels, cut to the image), or, when the block has no
 //     faces, a [1 2 1]/4 smoothing along every row.
+//     Type 103 (HDR, super-resolution zoom) fuses all the inputs into every
+//     output record: exposure-weighted luma, chroma of the middle frame;
+//     equal exposures give their exact average (ExposureFusion.h).
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
