@@ -149,6 +149,15 @@ protected:
     // m_CurrentCapParams and mParams. False, after its error line, when the
     // plan cannot be had (the member then declines with -22).
     bool buildCapturePlan(const PlanOptions& options, MINT32 sensorId, bool useFrontGrab);
+    // The count of a plan whose options say countFromMember, asked with the
+    // plan's 3A object; false (after its error line) when there is none.
+    virtual bool planFrameCount(NS3Av3::IHal3A* hal3A, MINT32 sensorId, int32_t* count) {
+        (void)hal3A, (void)sensorId, (void)count;
+        return false;
+    }
+    // E3ACtrl_GetKELOCustomEVSetting with `mode` and a zeroed 68-byte reply:
+    // the reply's frame count, its 16 EVs into `evs`.
+    static MINT32 queryCustomEV(NS3Av3::IHal3A& hal3A, MINT32 mode, float (&evs)[kMaxPlanFrames]);
     // The plan's EV of frame i; 0 outside the plan.
     float planEV(int i) const;
     // An EV in AE compensation steps, truncated toward zero; false (after an
@@ -160,6 +169,24 @@ protected:
     // (0 on the last frame), HAL_PRIVATE_FLAG_0 and _1 = 1, and
     // MTK_3A_ISP_BYPASS_LCE from "vendor.debug.camera.bypasslce" (default 1).
     void addFrameFlags(NSCam::IMetadata* hal, bool lastFrame) const;
+
+    // ---- what a member's translation reads of a frame (FrameReads.cpp); the
+    // lines carry the member's word.
+    struct FrameExposure {
+        float sensorGain = 1.f, ispGain = 1.f, adrcGain = 1.f;  // x1/1024, x1/4096, x1/1000
+        float luxIndex = 100.f, expIndex = 0.f;
+        float exposureMs = 33.f;
+        MINT32 iso = 0;
+        MINT32 awbCct = 4500;  // the 3A's colour temperature
+    };
+    // The 3A values of the dynamic metadata; the defaults without it or
+    // without an entry.
+    FrameExposure readFrameExposure(const NSCam::IMetadata* dynamic) const;
+    // R / G, B / G and 1 from the HAL's AWB gains; zeros without HAL metadata
+    // or with a green gain of 0 (then with a line).
+    void normalisedAwb(const NSCam::IMetadata* hal, float out[3]) const;
+    // The first ten MTK_FEATURE_FACE_RECTANGLES of the HAL metadata, as they come.
+    _tagKeloFaceInfo halFaceInfo(const NSCam::IMetadata* hal) const;
 
     // Buffer and metadata requirements of frame `index` (negotiate step 6).
     static void requireBurstBuffers(Selection& sel, int inputFormat, int outputFormat);

@@ -1,0 +1,92 @@
+// What the members' translations read of each frame: the 3A values of the
+// dynamic metadata, the AWB gains and the faces of the HAL metadata.
+#include <NSCam/metadata/Tags.h>
+#include <sys/types.h>
+
+#include "keloalgo/FaceRects.h"
+#include "keloalgo/KeloMetadata.h"
+#include "multiframe/BurstProvider.h"
+
+#define KELO_LOG_TAG (mTraits.logTag)
+#define KELO_LOG_MODULE (mTraits.logModule)
+#define KELO_LOG_WITH_TID 1
+#include "keloalgo/KeloLog.h"
+
+using namespace NSCam;
+
+namespace kelo {
+namespace mf {
+
+BurstProvider::FrameExposure BurstProvider::readFrameExposure(const IMetadata* dyn) const {
+    FrameExposure e;
+    if (!dyn) return e;
+    const char* T = mTraits.text;
+    MINT32 v = 0;
+    MINT64 t = 0;
+    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN, v)) {
+        e.sensorGain = static_cast<float>(v) / 1024.0f;
+        MY_LOGD("%s sensorGain: %f, tempSensorGain: %ld", T, static_cast<double>(e.sensorGain), static_cast<long>(v));
+    }
+    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AE_ISP_GAIN, v)) {
+        e.ispGain = static_cast<float>(v) / 4096.0f;
+        MY_LOGD("%s ispGain: %f, tempIspGain: %ld", T, static_cast<double>(e.ispGain), static_cast<long>(v));
+    }
+    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AE_LUX_INDEX, v)) {
+        e.luxIndex = static_cast<float>(v);
+        MY_LOGD("%s luxIndex: %f", T, static_cast<double>(e.luxIndex));
+    }
+    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX, v)) {
+        e.expIndex = static_cast<float>(v);
+        MY_LOGD("%s expIndex: %f", T, static_cast<double>(e.expIndex));
+    }
+    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_ADRC_GAIN, v)) {
+        e.adrcGain = static_cast<float>(v) / 1000.0f;
+        MY_LOGD("%s adrcGain: %f", T, static_cast<double>(e.adrcGain));
+    }
+    if (tryGetMetadata<MINT64>(dyn, ANDROID_SENSOR_EXPOSURE_TIME, t)) {
+        e.exposureMs = static_cast<float>(static_cast<double>(t) / 1000000.0);
+        MY_LOGD("%s exposureTime: %f", T, static_cast<double>(e.exposureMs));
+    }
+    if (tryGetMetadata<MINT32>(dyn, MTK_SENSOR_SENSITIVITY, e.iso)) MY_LOGD("%s isoValue: %d", T, e.iso);
+    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AWB_CCT, e.awbCct)) MY_LOGD("%s tempAwbCCT: %d", T, e.awbCct);
+    return e;
+}
+
+void BurstProvider::normalisedAwb(const IMetadata* hal, float out[3]) const {
+    out[0] = out[1] = out[2] = 0.0f;
+    if (!hal) return;
+    const char* T = mTraits.text;
+    MINT32 r = 0, g = 0, b = 0;
+    tryGetMetadata<MINT32>(hal, KELO_AWB_R_GAIN, r);
+    tryGetMetadata<MINT32>(hal, KELO_AWB_G_GAIN, g);
+    tryGetMetadata<MINT32>(hal, KELO_AWB_B_GAIN, b);
+    MY_LOGD("%s orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(r), static_cast<double>(b),
+            static_cast<double>(g));
+    if (g == 0) {
+        MY_LOGE("%s AWB green gain 0: normalised AWB gains 0", T);
+        return;
+    }
+    out[0] = static_cast<float>(r) / static_cast<float>(g);
+    out[1] = static_cast<float>(b) / static_cast<float>(g);
+    out[2] = 1.0f;
+    MY_LOGD("%s modify awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(out[0]),
+            static_cast<double>(out[1]), static_cast<double>(out[2]));
+}
+
+_tagKeloFaceInfo BurstProvider::halFaceInfo(const IMetadata* hal) const {
+    const char* T = mTraits.text;
+    const FaceRects rects = readFaceRects(hal, MTK_FEATURE_FACE_RECTANGLES);
+    MY_LOGD("%s Detected Face (MTK_FEATURE_FACE_RECTANGLES)totalFaceRects : %d", T, rects.total);
+    const _tagKeloFaceInfo faces = faceInfoFrom(rects, FaceForm::Corners);
+    for (int i = 0; i < faces.faceNum; ++i) {
+        const __tagKeloRect& r = faces.rect[i];
+        MY_LOGD("%s Detected Face Rect[%zd]: (xmin, ymin, xmax, ymax) => (%d, %d, %d, %d), totalnum: %d", T,
+                static_cast<ssize_t>(i), r.left, r.top, r.right, r.bottom, rects.total);
+        MY_LOGD("%s capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", T, i, r.left, r.top, r.right, r.bottom);
+    }
+    MY_LOGD("%s capture face num %d.", T, faces.faceNum);
+    return faces;
+}
+
+}  // namespace mf
+}  // namespace kelo
