@@ -354,10 +354,12 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
             break;
         }
         mBatch.push_back(mInputImages[k]);
-        if (mTraits.logBatchRecords)
-            MY_LOGE("%s shotRawProcess index:%d, firstIdx(%d), lastIdx(%d), (%d/%d), inputNum(%zu)", mTraits.text, f,
-                    firstIdx, lastIdx, i + 1, n, mInputImages.size());
     }
+    // Only a batch that runs has its records logged: a member that asks on
+    // every frame would otherwise log the burst's records over and over.
+    for (int f = firstIdx; ok && mTraits.logBatchRecords && f <= lastIdx; ++f)
+        MY_LOGE("%s shotRawProcess index:%d, firstIdx(%d), lastIdx(%d), (%d/%d), inputNum(%zu)", mTraits.text, f,
+                firstIdx, lastIdx, i + 1, n, mInputImages.size());
     if (!ok) {
         mBatch.clear();
         MY_LOGD("%s firstIdx(%d), lastIdx(%d), inputNum(%zu),", mTraits.rangeErrorLead, firstIdx, lastIdx,
