@@ -9,7 +9,8 @@ if(err MATCHES "AddressSanitizer|runtime error|LeakSanitizer")
 endif()
 file(READ ${OUT}/index.html html)
 foreach(section "Registered providers" "Scenario policy" "Multi-camera zoom" "Preview beauty"
-        "HDR" "Low-light HDR")
+        "HDR" "Low-light HDR"
+        "Raw noise reduction")
   string(FIND "${html}" "<h2>${section}" pos)
   if(pos EQUAL -1)
     message(FATAL_ERROR "index.html has no section '${section}'")
