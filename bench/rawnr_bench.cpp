@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "rawnr/KeloRAWNRImp.h"
+#include "support/CountingCallback.h"
 #include "support/ReplacedNew.h"
 
 namespace {
@@ -32,15 +33,7 @@ constexpr int kW = 4000, kH = 3000, kFrames = 8;
 
 typedef Interceptor<MultiFrame, KeloRAWNRProviderImp> Wrapper;
 
-class NullCallback : public PipelinePlugin<MultiFrame>::RequestCallback {
-public:
-    void onAborted(PipelinePlugin<MultiFrame>::RequestPtr) override { ++aborted; }
-    void onCompleted(PipelinePlugin<MultiFrame>::RequestPtr, MERROR status) override {
-        ++completed;
-        if (status != 0) ++failed;
-    }
-    long completed = 0, aborted = 0, failed = 0;
-};
+typedef testsupport::CountingCallback<MultiFrame> NullCallback;
 
 struct Host {
     Host() {

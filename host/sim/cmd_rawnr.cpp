@@ -16,7 +16,6 @@
 #include <camhal_testing/ProviderDriver.h>
 #include <camhal_testing/TuningLibrary.h>
 #include <kelo_standin/AlgoRecorder.h>
-#include <kelo_standin/RawSamples.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +26,7 @@
 
 #include "BurstSim.h"
 #include "Device.h"
-#include "PngWriter.h"
+#include "RawPlane.h"
 #include "SimCommand.h"
 
 namespace {
@@ -64,55 +63,13 @@ double sceneSignal(int x, int y, int w, int h) {
 // Read noise of the sensor at an ISO: sigma 2 at ISO 100, growing with its root.
 double noiseSigma(MUINT32 iso) { return 2.0 * std::sqrt(std::max(1.0, iso / 100.0)); }
 
-void fillFrame(camhal::HostImageBuffer& img, double gain, double sigma, std::mt19937& rng) {
-    std::normal_distribution<double> noise(0.0, sigma);
-    const size_t stride = img.getBufStridesInBytes(0);
-    const int w = img.getImgSize().w, h = img.getImgSize().h;
-    const auto k = kelostandin::rawPacking(stride, static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = img.plane(0) + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < w; ++x) {
-            const double v = std::round(kBlack + sceneSignal(x, y, w, h) * gain + noise(rng));
-            kelostandin::setRawSample(row, k, static_cast<size_t>(x),
-                                      static_cast<uint32_t>(std::clamp(v, 0.0, double(kWhite))));
-        }
-    }
-}
-
-uint32_t sampleAt(const IImageBuffer& img, int x, int y) {
-    const size_t stride = img.getBufStridesInBytes(0);
-    const auto* row = reinterpret_cast<const uint8_t*>(img.getBufVA(0)) + static_cast<size_t>(y) * stride;
-    return kelostandin::rawSample(row, kelostandin::rawPacking(stride, static_cast<size_t>(img.getImgSize().w)),
-                                  static_cast<size_t>(x));
-}
-
-// Standard deviation of the flat patch.
 double patchNoise(const IImageBuffer& img) {
-    double sum = 0, sq = 0;
-    int n = 0;
-    for (int y = kPatchY; y < kPatchY + kPatchH; ++y)
-        for (int x = kPatchX; x < kPatchX + kPatchW; ++x) {
-            const double v = sampleAt(img, x, y);
-            sum += v;
-            sq += v * v;
-            ++n;
-        }
-    const double mean = sum / n;
-    return std::sqrt(std::max(0.0, sq / n - mean * mean));
+    return camsim::patchStats(img, kPatchX, kPatchY, kPatchW, kPatchH).sigma;
 }
 
 bool savePlane(const std::string& path, const IImageBuffer& img) {
-    const int w = img.getImgSize().w, h = img.getImgSize().h;
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double v = (static_cast<double>(sampleAt(img, x, y)) - kBlack) * 255.0 / 700.0;
-            const auto g = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            p[0] = p[1] = p[2] = g;
-        }
     std::string err;
-    if (!camsim::writeRgbPng(path, w, h, rgb, &err)) {
+    if (!camsim::saveRawPlanePng(path, img, kBlack, 700.0, &err)) {
         std::fprintf(stderr, "camsim rawnr: %s\n", err.c_str());
         return false;
     }
@@ -190,7 +147,7 @@ int runRawnr(camsim::SimContext& ctx) {
         const double sigma = noiseSigma(r.iso);
         d.fillInput = [&](int i, camhal::HostImageBuffer& img) {
             const double ev = r.lowLight && i < static_cast<int>(kLowLightEVs.size()) ? kLowLightEVs[size_t(i)] : 0.0;
-            fillFrame(img, std::pow(2.0, ev), sigma, rng);
+            camsim::fillRawFrame(img, sceneSignal, std::pow(2.0, ev), sigma, kBlack, rng);
         };
         const MERROR neg = d.negotiate();
         if (neg != 0 || d.count() < 1) {
