@@ -8,7 +8,9 @@
 #include <camhal_testing/DumpRoot.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "rawnr/RawNrFixture.h"
 
@@ -207,7 +209,8 @@ TEST_F(RawNrSizingTest, LowLightChangingBetweenFrames) {
     }
     EXPECT_TRUE(log.contains("RAWNR request(7/6) is past the burst: declined"));
     camhal::setDumpRoot("");
-    std::system((std::string("rm -rf ") + dir).c_str());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 // The shading table split into four 13 x 17 planes, channels 0, 1, 2, 3.
