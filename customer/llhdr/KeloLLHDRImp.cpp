@@ -183,7 +183,11 @@ int KeloLLHDRProviderImp::updateParameters(void* request, void* callback) {
     facts.frameCount = mFrameCount;
     facts.bayerFilter = bayerFilter;
     facts.shadingGain = mShadingGain;
-    llhdr::writeFrameZero(mParams, facts, values, hal.get(), dynamic.get(), n);
+    const kelo::mf::FrameExposure exposure = readFrameExposure(dynamic.get());
+    float awb[3];
+    normalisedAwb(hal.get(), awb);
+    const _tagKeloFaceInfo faces = halFaceInfo(hal.get());
+    llhdr::writeFrameZero(mParams, facts, values, exposure, awb, faces, n);
     return android::OK;
 }
 

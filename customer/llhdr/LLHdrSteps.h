@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "keloalgo/CameraAlgoParams.h"
+#include "multiframe/BurstProvider.h"
 
 namespace kelo {
 namespace llhdr {
@@ -66,13 +67,11 @@ struct BurstFacts {
     const float* shadingGain = nullptr;       // 884 floats
 };
 
-// Frame 0's block fields: the gains, exposure and indexes of the dynamic
-// metadata (ISP, sensor, ADRC gain 1, lux index 100, exposure index 0, 33 ms
-// without it); the AWB gains normalised to green (0 without HAL metadata or
-// a green gain of 0, with a line); the faces of MTK_FEATURE_FACE_RECTANGLES;
+// Frame 0's block fields: the frame's 3A values, AWB gains normalised to
+// green and faces as the burst frame read them (BurstProvider's frame reads);
 // shot mode 0x40000; the app values; the burst's facts.
 void writeFrameZero(CameraAlgoParams* params, const BurstFacts& facts, const AppValues& appValues,
-                    const NSCam::IMetadata* hal, const NSCam::IMetadata* dynamic, int count);
+                    const mf::FrameExposure& exposure, const float awb[3], const _tagKeloFaceInfo& faces, int count);
 
 }  // namespace llhdr
 }  // namespace kelo

@@ -96,6 +96,15 @@ struct BurstTraits {
     bool processLineWithIndex;   // "ProcessRequest(%d/%d)" (HDR: without the index)
 };
 
+// The 3A values of a frame's dynamic metadata (BurstProvider::readFrameExposure).
+struct FrameExposure {
+    float sensorGain = 1.f, ispGain = 1.f, adrcGain = 1.f;  // x1/1024, x1/4096, x1/1000
+    float luxIndex = 100.f, expIndex = 0.f;
+    float exposureMs = 33.f;
+    MINT32 iso = 0;
+    MINT32 awbCct = 4500;  // the 3A's colour temperature
+};
+
 // Frames first..last (inclusive) run the algorithm now; first < 0: none.
 struct BatchRange {
     int first = -1;
@@ -172,13 +181,6 @@ protected:
 
     // ---- what a member's translation reads of a frame (FrameReads.cpp); the
     // lines carry the member's word.
-    struct FrameExposure {
-        float sensorGain = 1.f, ispGain = 1.f, adrcGain = 1.f;  // x1/1024, x1/4096, x1/1000
-        float luxIndex = 100.f, expIndex = 0.f;
-        float exposureMs = 33.f;
-        MINT32 iso = 0;
-        MINT32 awbCct = 4500;  // the 3A's colour temperature
-    };
     // The 3A values of the dynamic metadata; the defaults without it or
     // without an entry.
     FrameExposure readFrameExposure(const NSCam::IMetadata* dynamic) const;

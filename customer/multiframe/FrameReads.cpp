@@ -17,7 +17,7 @@ using namespace NSCam;
 namespace kelo {
 namespace mf {
 
-BurstProvider::FrameExposure BurstProvider::readFrameExposure(const IMetadata* dyn) const {
+FrameExposure BurstProvider::readFrameExposure(const IMetadata* dyn) const {
     FrameExposure e;
     if (!dyn) return e;
     const char* T = mTraits.text;

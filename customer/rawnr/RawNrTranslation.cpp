@@ -80,7 +80,7 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
         MY_LOGD("RAWNR isRawnrCapture: %d", isRawnrCapture);
     }
 
-    const FrameExposure e = readFrameExposure(dyn.get());
+    const kelo::mf::FrameExposure e = readFrameExposure(dyn.get());
     float awb[3];
     normalisedAwb(hal.get(), awb);
     _tagKeloFaceInfo faces;
