@@ -42,7 +42,7 @@ struct Options {
 };
 Options gOpt;
 
-constexpr int kBlack = 64, kWhite = 1023;
+constexpr int kBlack = 64;
 constexpr int kPatchX = 64, kPatchY = 64, kPatchW = 128, kPatchH = 128;
 const std::vector<float> kLowLightEVs = {0.f, 0.f, -1.f, 0.f, 1.f, 0.f};
 
