@@ -4,6 +4,12 @@
 // values of the frame it runs on (or keeps short-frame values, or lacks the
 // defaults without dynamic metadata), and abort / uninit in the middle of a
 // burst leaking buffers or losing requests.
+#include <camhal_testing/DumpRoot.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "rawnr/RawNrFixture.h"
 
 using namespace NSCam;
@@ -183,6 +189,33 @@ TEST_F(RawNrBurstTest, AbortAndUninitMidBurst) {
         for (auto& r : next.completed()) EXPECT_EQ(r.second, 0);
         testsupport::checkLedger();
     }
+}
+
+// With dumps on, a burst longer than the six low-light EVs names every input
+// and the output: frames without an EV of their own are named with EV 0.
+TEST_F(RawNrBurstTest, DumpsOfABurstLongerThanTheEVs) {
+    char dir[] = "/tmp/rawnr_dump_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    camhal::setDumpRoot(dir);
+    camhal::setProperty("vendor.debug.camera.rawnr.dump", "1");
+    ASSERT_TRUE(camhal::scriptTuningCount(8));
+    makeProvider();
+    auto d = driver();
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    int inputs = 0, outputs = 0, evZero = 0;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = f.path().filename().string();
+        if (name.find("_Input_") != std::string::npos) ++inputs;
+        if (name.find("_Output_") != std::string::npos) ++outputs;
+        if (name.find("_rawnr_sensor(0)_ev(0.000000)_Input_") != std::string::npos) ++evZero;
+    }
+    EXPECT_EQ(inputs, 8);
+    EXPECT_EQ(outputs, 1);
+    EXPECT_EQ(evZero, 8);
+    camhal::setDumpRoot("");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
