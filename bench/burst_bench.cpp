@@ -40,7 +40,7 @@ struct Host {
         camhal::resetHal3A();
         kelostandin::reset();
         kelostandin::setRecording(false);
-        kelostandin::setShotPixelWork(false);
+        kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2);
         camhal::registerStaticMetadata(0, camhal::MetaBuilder()
                                               .u8(MTK_SENSOR_INFO_FACING, 1)
                                               .u8(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, 0)
@@ -77,7 +77,7 @@ struct Host {
     }
     ~Host() {
         provider->uninit();
-        kelostandin::setShotPixelWork(true);
+        kelostandin::reset();
         kelostandin::setRecording(true);
     }
     // One whole burst, the HAL's requests and buffers reused.

@@ -140,7 +140,6 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
             return STATE_FAIL;
         }
         int st = STATE_OK;
-        if (!detail::shotPixelWork()) return st;
         for (const VImageInfo2& o : *out) {
             int r = algoType == KELO_ALGO_CAPTURE_FB      ? detail::captureBeauty(in->front(), o, params)
                     : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)

@@ -1,4 +1,3 @@
-#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -203,12 +202,6 @@ void setRecordBlocks(bool on) {
     std::lock_guard<std::mutex> g(s.lock);
     s.recordBlocks = on;
 }
-
-namespace {
-std::atomic<bool> gShotPixelWork{true};
-}
-void setShotPixelWork(bool on) { gShotPixelWork.store(on); }
-bool detail::shotPixelWork() { return gShotPixelWork.load(); }
 
 void setRecording(bool on) {
     State& s = state();

@@ -19,8 +19,6 @@ void record(Call&& call);
 bool recordBlocks();
 // Whether calls are recorded at all (the image lists are copied only then).
 bool recording();
-// Whether shot_stream_process_v2 touches pixels (setShotPixelWork).
-bool shotPixelWork();
 int currentLogLevel();
 void setLogLevel(int level);
 void setCallbacks(int index, const KeloAlgoCallbacks* table);

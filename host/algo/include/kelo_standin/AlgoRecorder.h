@@ -110,9 +110,6 @@ void scriptIdle(Op op, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
-// Off: shot_stream_process_v2 checks its arguments and returns without
-// touching pixels (benchmarks of the providers' own work).
-void setShotPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);
