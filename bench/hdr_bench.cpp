@@ -1,6 +1,6 @@
 // Whole bursts of the HDR provider (6 frames, 12 MP NV21) and of the low-light
 // HDR provider (7 frames, 12 MP 16-bit raw) as the HAL drives them, with the
-// algorithm stand-in's pixel work off, so the time is the providers' own:
+// algorithm stand-in idle, so the time is the providers' own:
 // negotiate and process of every frame. Reports per frame the time (against
 // the 33 ms frame budget of a 30 fps capture), the heap allocations of
 // process() and of negotiate() in steady state, and the bytes of image data
@@ -111,7 +111,6 @@ void setUpHost() {
     benchmark::DoNotOptimize(&llhdrprocesslock);
     kelostandin::reset();
     kelostandin::setRecording(false);
-    kelostandin::setShotPixelWork(false);
     camhal::resetHal3A();
     camhal::registerStaticMetadata(0, camhal::MetaBuilder()
                                           .u8(MTK_SENSOR_INFO_FACING, 1)
@@ -138,7 +137,6 @@ void setUpHost() {
 }
 
 void tearDownHost() {
-    kelostandin::setShotPixelWork(true);
     kelostandin::setRecording(true);
     kelostandin::reset();
     camhal::resetHal3A();
@@ -158,7 +156,12 @@ void runBursts(benchmark::State& state, const char* name, int format, const IMet
         tearDownHost();
         return;
     }
-    if (fail) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL);
+    // Success: the stand-in idles (answers 0, no pixel work). Failure: a
+    // scripted STATE_FAIL, which skips the work as well.
+    if (fail)
+        kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL);
+    else
+        kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2);
     const int n = static_cast<int>(b.requests.size());
     double negotiateNs = 0, processNs = 0;
     long negotiateAllocs = 0, processAllocs = 0, bursts = 0;

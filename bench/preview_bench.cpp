@@ -21,6 +21,7 @@
 #include <new>
 #include <vector>
 
+#include "FrameMemcpy.h"
 #include "s_fb/streaming_fb.h"
 #include "support/ReplacedNew.h"
 
@@ -210,13 +211,7 @@ void BM_FrameCopyImage(benchmark::State& state) {
 BENCHMARK(BM_FrameCopyImage);
 
 void BM_FrameMemcpy(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(kW) * kH * 3 / 2;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    benchsupport::frameMemcpy(state, static_cast<size_t>(kW) * kH * 3 / 2);
 }
 BENCHMARK(BM_FrameMemcpy);
 

@@ -42,7 +42,7 @@ struct Host {
         camhal::resetHal3A();
         kelostandin::reset();
         kelostandin::setRecording(false);
-        kelostandin::setShotPixelWork(false);
+        kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2);
         camhal::registerStaticMetadata(0, camhal::MetaBuilder()
                                               .u8(MTK_SENSOR_INFO_FACING, 1)
                                               .u8(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, 0)
@@ -77,7 +77,6 @@ struct Host {
     }
     ~Host() {
         provider->uninit();
-        kelostandin::setShotPixelWork(true);
         kelostandin::setRecording(true);
     }
     void runBurst() {

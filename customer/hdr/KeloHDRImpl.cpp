@@ -79,34 +79,53 @@ bool KeloHDRProviderImpl::getCurrentCaptureParam(int sensorId, bool useFrontGrab
 
 void KeloHDRProviderImpl::onBurstEnd() { hdr::notifyBurstDone(mOpenId); }
 
+// processFrame's lines with the HDR texts: both planes of the NV21 records.
+void KeloHDRProviderImpl::logFrameStart(int i, int n, const void* request, const void* callback) const {
+    MY_LOGD_AS("processFrame", "HDR  mRequestIndex %d, mRequestCount %d, pRequest %p, pCallback=%p", i, n, request,
+               callback);
+}
+
+void KeloHDRProviderImpl::logInputImage(int i, const IImageBuffer& in, const VImageInfo2& r) const {
+    const MSize sz = in.getImgSize();
+    void* va0 = reinterpret_cast<void*>(in.getBufVA(0));
+    void* va1 = reinterpret_cast<void*>(in.getBufVA(1));
+    MY_LOGD_AS("processFrame", "HDR [IN] index: %d Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu", i, va0,
+               sz.w, sz.h, in.getImgFormat(), in.getPlaneCount());
+    MY_LOGD_AS("processFrame",
+               "HDR [IN] index: %d, inputImage (%d x %d), stride[0]=%d, scanline[0]=%d, stride[1]=%d, scanline[1]=%d, "
+               "planeSize[0]=%d, planeSize[1]=%d, fd[0]=%d, fd[1]=%d, pInData[0]=%p, pInData[1]=%p",
+               i, r.width, r.height, r.stride[0], r.scanline[0], r.stride[1], r.scanline[1], r.planeSize[0],
+               r.planeSize[1], r.fd[0], r.fd[1], va0, va1);
+}
+
+void KeloHDRProviderImpl::logOutputImage(const IImageBuffer& out, const VImageInfo2& r) const {
+    const MSize sz = out.getImgSize();
+    void* va0 = reinterpret_cast<void*>(out.getBufVA(0));
+    void* va1 = reinterpret_cast<void*>(out.getBufVA(1));
+    MY_LOGD_AS("processFrame", "HDR [OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu", va0, sz.w,
+               sz.h, out.getImgFormat(), out.getPlaneCount());
+    MY_LOGD_AS("processFrame",
+               "HDR [OUT] ouputImage (%d x %d), stride[0]=%d, scanline[0]=%d, stride[1]=%d, scanline[1]=%d, "
+               "planeSize[0]=%d, planeSize[1]=%d, fd[0]=%d,fd[1]=%d, pOutData[0]=%p, pOutData[1]=%p",
+               r.width, r.height, r.stride[0], r.scanline[0], r.stride[1], r.scanline[1], r.planeSize[0],
+               r.planeSize[1], r.fd[0], r.fd[1], va0, va1);
+}
+
+void KeloHDRProviderImpl::logPassBegin(int, int) const { MY_LOGD_AS("processFrame", "HDR process algo begin!"); }
+
+void KeloHDRProviderImpl::logPassEnd(int, int, int result, int64_t ms) const {
+    if (result == STATE_FAIL) MY_LOGE_AS("processFrame", "HDR process algo :shot_stream_process_v2 STATE_FAIL!");
+    MY_LOGD_AS("processFrame", "HDR process algo end!");
+    MY_LOGD_AS("processFrame", "HDR process algo time %ld ms", static_cast<long>(ms));
+}
+
 void KeloHDRProviderImpl::readSensorFacts() {
     android::sp<IMetadataProvider> provider = NSMetadataProviderManager::valueFor(mOpenId);
     if (provider == nullptr) {
         MY_LOGE("HDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
-    const IMetadata& st = provider->getMtkStaticCharacteristics();
-    IMetadata::IEntry step = st.entryFor(MTK_CONTROL_AE_COMPENSATION_STEP);
-    if (!step.isEmpty() && step.type() == TYPE_MRational) {
-        mAECompensationStep = step.itemAt<MRational>(0);
-        if (mAECompensationStep.denominator >= 1)
-            mfExpCompStep = static_cast<float>(mAECompensationStep.numerator) /
-                            static_cast<float>(mAECompensationStep.denominator);
-        MY_LOGD("HDR mAECompensationStep(%d/%d), mfExpCompStep: %f ", mAECompensationStep.numerator,
-                mAECompensationStep.denominator, mfExpCompStep);
-    } else {
-        MY_LOGE("HDR !no static info: MTK_CONTROL_AE_COMPENSATION_STEP");
-    }
-    IMetadata::IEntry range = st.entryFor(MTK_CONTROL_AE_COMPENSATION_RANGE);
-    if (!range.isEmpty() && range.type() == TYPE_MINT32) {
-        for (size_t k = 0; k < 2 && k < range.count(); ++k) {
-            mAECompensationRange[k] = range.itemAt<MINT32>(k);
-            MY_LOGD("HDR mAECompensationRange[%d]: %d, count=%d", static_cast<int>(k), mAECompensationRange[k],
-                    static_cast<int>(range.count()));
-        }
-    } else {
-        MY_LOGE("HDR !no static info: MTK_CONTROL_AE_COMPENSATION_RANGE");
-    }
+    readAECompensation(provider->getMtkStaticCharacteristics());
     kelo::SensorStatic s = kelo::readSensorStatic(mOpenId);
     if (s.hasFacing) {
         cameraFacingShot = s.facing;

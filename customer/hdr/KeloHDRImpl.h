@@ -31,6 +31,11 @@ protected:
     int outputRecordFormat() const override { return 1; }
     void onBurstEnd() override;
     float frameEV(int index) const override;
+    void logFrameStart(int index, int count, const void* request, const void* callback) const override;
+    void logInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const override;
+    void logOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const override;
+    void logPassBegin(int index, int count) const override;
+    void logPassEnd(int index, int count, int result, int64_t ms) const override;
 
 private:
     // Static facts of the burst's sensor, read on frame 0.

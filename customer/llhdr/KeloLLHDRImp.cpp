@@ -63,6 +63,19 @@ kelo::mf::BatchRange KeloLLHDRProviderImp::batchAt(int index, int count) const {
                                        : kelo::mf::BatchRange::none();
 }
 
+// processFrame's lines with the low-light HDR texts.
+void KeloLLHDRProviderImp::logFrameStart(int i, int n, const void* request, const void* callback) const {
+    logWordedFrameStart(i, n, request, callback);
+}
+
+void KeloLLHDRProviderImp::logInputImage(int i, const IImageBuffer& in, const VImageInfo2& r) const {
+    logWordedInputImage(i, in, r);
+}
+
+void KeloLLHDRProviderImp::logOutputImage(const IImageBuffer& out, const VImageInfo2& r) const {
+    logWordedOutputImage(out, r);
+}
+
 bool KeloLLHDRProviderImp::getCurrentCaptureParam(int sensorId, bool useFrontGrab) {
     return buildCapturePlan(kLlhdrPlan, sensorId, useFrontGrab);
 }
@@ -80,26 +93,7 @@ void KeloLLHDRProviderImp::readSensorFacts() {
         MY_LOGE("LLHDR !no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT("
                 "ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
     }
-    if (s.hasFacing) {
-        cameraFacingShot = s.facing;
-        pipelineCameraId = kelo::pipelineCameraIdForFacing(s.facing);
-        MY_LOGD("cameraFacingShot : %d, mOpenId: %d", cameraFacingShot, mOpenId);
-    } else {
-        MY_LOGE("!no static info: MTK_SENSOR_INFO_FACING(ANDROID_LENS_FACING), mOpenId: %d", mOpenId);
-    }
-    if (s.hasType) {
-        std::memcpy(cameraTypeShot, s.type, sizeof(cameraTypeShot));
-        MY_LOGD("cameraTypeShot: %.*s, count=%d", kelo::kCameraTypeLen, cameraTypeShot, s.typeCount);
-    } else {
-        MY_LOGE("cameraTypeShot !no static info: COM_KELO_CHI_OVERRIDE_CAMERATYPE");
-    }
-    if (s.hasComposition) {
-        std::memcpy(cameraCompositionShot, s.composition, sizeof(cameraCompositionShot));
-        MY_LOGD("cameraCompositionShot: %.*s, count=%d", kelo::kCameraCompositionLen, cameraCompositionShot,
-                s.compositionCount);
-    } else {
-        MY_LOGE("cameraCompositionShot !no static info: KELO_CAMERA_COMPOSITION");
-    }
+    readSensorTexts(s);
 }
 
 MERROR KeloLLHDRProviderImp::negotiate(Selection& sel) {
@@ -174,20 +168,14 @@ int KeloLLHDRProviderImp::updateParameters(void* request, void* callback) {
         return android::OK;
     }
     if (i != 0) return android::OK;
-    llhdr::BurstFacts facts;
-    facts.cameraId = mOpenId;
-    facts.facing = cameraFacingShot;
-    facts.cameraType = cameraTypeShot;
-    facts.cameraComposition = cameraCompositionShot;
-    facts.blackLevel = mBlackLevel;
-    facts.frameCount = mFrameCount;
-    facts.bayerFilter = bayerFilter;
-    facts.shadingGain = mShadingGain;
-    const kelo::mf::FrameExposure exposure = readFrameExposure(dynamic.get());
-    float awb[3];
-    normalisedAwb(hal.get(), awb);
-    const _tagKeloFaceInfo faces = halFaceInfo(hal.get());
-    llhdr::writeFrameZero(mParams, facts, values, exposure, awb, faces, n);
+    RawFrameZero z;
+    z.index = i;
+    z.count = n;
+    z.shotMode = llhdr::kShotMode;
+    z.orientation = values.orientation;
+    z.dumpTimestamp = values.dumpTimestamp;
+    z.faces = halFaceInfo(hal.get());
+    writeRawFrameZero(z, hal.get(), dynamic.get());
     return android::OK;
 }
 

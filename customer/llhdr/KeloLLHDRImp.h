@@ -7,7 +7,6 @@
 // selection rule, plan, per-frame settings and translation (llhdr/LLHdrSteps.h).
 #include <pthread.h>
 
-#include "keloalgo/SensorStatic.h"
 #include "llhdr/LLHdrSteps.h"
 #include "multiframe/BurstProvider.h"
 
@@ -31,11 +30,11 @@ protected:
     int inputRecordFormat() const override { return 9; }
     int outputRecordFormat() const override { return 9; }
     float frameEV(int index) const override { return planEV(index); }
+    void logFrameStart(int index, int count, const void* request, const void* callback) const override;
+    void logInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const override;
+    void logOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const override;
 
 private:
     // Static facts of the burst's sensor, read on frame 0.
     void readSensorFacts();
-
-    char cameraTypeShot[kelo::kCameraTypeLen] = {};
-    char cameraCompositionShot[kelo::kCameraCompositionLen] = {};
 };

@@ -10,7 +10,7 @@
 #include <cstddef>
 
 #include "keloalgo/CameraAlgoParams.h"
-#include "multiframe/BurstProvider.h"
+#include "keloalgo/KeloAlgoRecords.h"
 
 namespace kelo {
 namespace llhdr {
@@ -55,23 +55,6 @@ struct AppValues {
 };
 AppValues readAppValues(const NSCam::IMetadata* app);
 
-// What frame 0 writes besides the frame's metadata: the burst's sensor and plan.
-struct BurstFacts {
-    MINT32 cameraId = 0;
-    MINT32 facing = 0;
-    const char* cameraType = nullptr;         // 16 bytes
-    const char* cameraComposition = nullptr;  // 65 bytes
-    const MINT32* blackLevel = nullptr;       // 4
-    MINT32 frameCount = 0;
-    MINT32 bayerFilter = -1;
-    const float* shadingGain = nullptr;       // 884 floats
-};
-
-// Frame 0's block fields: the frame's 3A values, AWB gains normalised to
-// green and faces as the burst frame read them (BurstProvider's frame reads);
-// shot mode 0x40000; the app values; the burst's facts.
-void writeFrameZero(CameraAlgoParams* params, const BurstFacts& facts, const AppValues& appValues,
-                    const mf::FrameExposure& exposure, const float awb[3], const _tagKeloFaceInfo& faces, int count);
 
 }  // namespace llhdr
 }  // namespace kelo

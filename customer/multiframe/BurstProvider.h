@@ -60,6 +60,7 @@
 #include <NSCam/IImageBuffer.h>
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
 #include <pthread.h>
+#include <sys/types.h>
 #include <utils/String8.h>
 
 #include <array>
@@ -72,6 +73,7 @@
 #include "keloalgo/CameraAlgoParams.h"
 #include "multiframe/CaptureBracketing.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
+#include "keloalgo/SensorStatic.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
 
 namespace kelo {
@@ -102,7 +104,6 @@ struct FrameExposure {
     float luxIndex = 100.f, expIndex = 0.f;
     float exposureMs = 33.f;
     MINT32 iso = 0;
-    MINT32 awbCct = 4500;  // the 3A's colour temperature
 };
 
 // Frames first..last (inclusive) run the algorithm now; first < 0: none.
@@ -152,6 +153,20 @@ protected:
     virtual int outputRecordFormat() const { return 9; }
     virtual void onBurstEnd() {}
     virtual float frameEV(int index) const { return (void)index, 0.f; }
+    // The lines of processFrame, for members whose texts differ from night
+    // shot's (the defaults): a frame's start, each collected image after its
+    // record is made, and an algorithm pass before and after (its result and
+    // the node time it took, in ms).
+    virtual void logFrameStart(int index, int count, const void* request, const void* callback) const;
+    virtual void logInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
+    virtual void logOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
+    virtual void logPassBegin(int index, int count) const;
+    virtual void logPassEnd(int index, int count, int result, int64_t ms) const;
+    // The "<word> [IN] index: ..." form of the frame's lines, for the
+    // members that speak it (low-light HDR, raw NR).
+    void logWordedFrameStart(int index, int count, const void* request, const void* callback) const;
+    void logWordedInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
+    void logWordedOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
 
     // ---- the exposure plan (CaptureBracketing.cpp): asks the HAL's ISP and 3A
     // for the burst and fills mBlackLevel, mShadingGain, mFrameEV, mFrameCount,
@@ -174,6 +189,32 @@ protected:
     bool evToCompensation(float ev, MINT32* out) const;
     void dumpCaptureParam(const NSCam::SNS::SNSCaptureParam& p, const char* title) const;
 
+    // ---- the sensor's static facts (BurstStatics.cpp), read on frame 0
+    // The AE compensation step and range into mAECompensationStep,
+    // mfExpCompStep (only from a denominator of at least 1) and
+    // mAECompensationRange; each missing entry logs its line.
+    void readAECompensation(const NSCam::IMetadata& staticMeta);
+    // The step alone (a member that does not use the range).
+    void readAECompensationStep(const NSCam::IMetadata& staticMeta);
+    // Facing (and pipelineCameraId), camera type and composition texts from
+    // the shared reads; each missing one logs its line and keeps its value.
+    void readSensorTexts(const kelo::SensorStatic& st);
+
+    // ---- frame 0's block fields of a raw member (RawBurstParams.cpp): the
+    // 3A values of the dynamic metadata (gains 1, lux index 100, exposure
+    // index 0, 33 ms without it), the AWB gains normalised to green (0
+    // without HAL metadata or with a green gain of 0), the member's faces,
+    // shot mode, orientation and timestamp, and the burst's facts (sensor,
+    // texts, black level, frame count, colour filter, shading).
+    struct RawFrameZero {
+        int index = 0, count = 0;
+        MINT64 shotMode = 0;
+        MINT32 orientation = 270;
+        MUINT64 dumpTimestamp = 0;
+        _tagKeloFaceInfo faces{};
+    };
+    void writeRawFrameZero(const RawFrameZero& z, const NSCam::IMetadata* hal, const NSCam::IMetadata* dynamic);
+
     // The HAL instructions every member's frame carries: KELO_NOT_LAST_FRAME
     // (0 on the last frame), HAL_PRIVATE_FLAG_0 and _1 = 1, and
     // MTK_3A_ISP_BYPASS_LCE from "vendor.debug.camera.bypasslce" (default 1).
@@ -181,8 +222,8 @@ protected:
 
     // ---- what a member's translation reads of a frame (FrameReads.cpp); the
     // lines carry the member's word.
-    // The 3A values of the dynamic metadata; the defaults without it or
-    // without an entry.
+    // The 3A values of the dynamic metadata: the defaults without it, 0 for
+    // an entry it lacks.
     FrameExposure readFrameExposure(const NSCam::IMetadata* dynamic) const;
     // R / G, B / G and 1 from the HAL's AWB gains; zeros without HAL metadata
     // or with a green gain of 0 (then with a line).
@@ -194,6 +235,26 @@ protected:
     static void requireBurstBuffers(Selection& sel, int inputFormat, int outputFormat);
     // "<prefix>name" read as an int32 with a default.
     int32_t readSwitch(const char* name, int32_t def) const;
+
+    // For members with a processFrame of their own (the super-resolution zoom):
+    // the frame's input / output acquired (usage 0x60003) and collected (its
+    // record, its frame index, what the burst releases); null, after an error
+    // line, when the acquire fails; null when the request has no such handle.
+    NSCam::IImageBuffer* collectInput(const Request& r);
+    NSCam::IImageBuffer* collectOutput(const Request& r);
+    // Frames first..last reached an algorithm pass.
+    void markFramesRun(int first, int last);
+    // A failure of the burst's own last-frame work: a burst that is otherwise
+    // complete completes with it (0 until then; reset with the burst).
+    MERROR mBurstStatus = 0;
+
+    // Dumps under "/data/vendor/camera_dump/<dumpName>". The member may name
+    // the files (the prefix before "_Input_..." / "_Output_...") and choose
+    // the folder's mode.
+    void dumpInput(const Request& r, NSCam::IImageBuffer* img);
+    void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
+    virtual void dumpPrefix(const Request& r, bool input, const char* dir, char* out, size_t n) const;
+    virtual mode_t dumpDirMode() const { return 0777; }
 
     const BurstTraits& mTraits;
     int32_t m_enable = -1;
@@ -220,6 +281,8 @@ protected:
     int32_t mAECompensationRange[2] = {0, 0};
     float mfExpCompStep = 0.f;
     int32_t cameraFacingShot = 0;
+    char cameraTypeShot[kelo::kCameraTypeLen] = {};
+    char cameraCompositionShot[kelo::kCameraCompositionLen] = {};
     MUINT32 mDelayedFrameCount = 0;
     // Serialises negotiate, process, abort and uninit of this instance; a
     // callback of the HAL may re-enter abort on the same thread.
@@ -235,8 +298,8 @@ private:
     void endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status);
     void releaseHeld(const RequestPtr& r, const Held& h);
     void resetBurst();
-    void dumpInput(const Request& r, NSCam::IImageBuffer* img);
-    void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
+    // The dump file of the frame's input or output (its folder created).
+    void dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path, size_t n) const;
 
     std::vector<Held> mHeld;             // per entry of mRequests
     std::vector<RequestPtr> mSpareRequests;  // storage the next burst's lists take

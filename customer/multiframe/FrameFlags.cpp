@@ -5,10 +5,7 @@
 #include "keloalgo/KeloMetadata.h"
 #include "multiframe/BurstProvider.h"
 
-#define KELO_LOG_TAG (mTraits.logTag)
-#define KELO_LOG_MODULE (mTraits.logModule)
-#define KELO_LOG_WITH_TID 1
-#include "keloalgo/KeloLog.h"
+#include "multiframe/BurstLog.h"
 
 namespace kelo {
 namespace mf {

@@ -1,4 +1,4 @@
-// What the members' translations read of each frame: the 3A values of the
+// What the raw members' translations read of a frame: the 3A values of the
 // dynamic metadata, the AWB gains and the faces of the HAL metadata.
 #include <NSCam/metadata/Tags.h>
 #include <sys/types.h>
@@ -7,48 +7,46 @@
 #include "keloalgo/KeloMetadata.h"
 #include "multiframe/BurstProvider.h"
 
-#define KELO_LOG_TAG (mTraits.logTag)
-#define KELO_LOG_MODULE (mTraits.logModule)
-#define KELO_LOG_WITH_TID 1
-#include "keloalgo/KeloLog.h"
+#include "multiframe/BurstLog.h"
 
 using namespace NSCam;
 
 namespace kelo {
 namespace mf {
+namespace {
+
+// Item 0 of an entry, 0 when the metadata or the entry is missing.
+MINT32 item32(const IMetadata* m, MUINT32 tag) {
+    MINT32 v = 0;
+    tryGetMetadata<MINT32>(m, tag, v);
+    return v;
+}
+
+}  // namespace
 
 FrameExposure BurstProvider::readFrameExposure(const IMetadata* dyn) const {
     FrameExposure e;
     if (!dyn) return e;
     const char* T = mTraits.text;
-    MINT32 v = 0;
+    const MINT32 tempSensorGain = item32(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN);
+    e.sensorGain = static_cast<float>(tempSensorGain) / 1024.f;
+    MY_LOGD("%s sensorGain: %f, tempSensorGain: %ld", T, static_cast<double>(e.sensorGain),
+            static_cast<long>(tempSensorGain));
+    const MINT32 tempIspGain = item32(dyn, MTK_3A_FEATURE_AE_ISP_GAIN);
+    e.ispGain = static_cast<float>(tempIspGain) / 4096.f;
+    MY_LOGD("%s ispGain: %f, tempIspGain: %ld", T, static_cast<double>(e.ispGain), static_cast<long>(tempIspGain));
+    e.luxIndex = static_cast<float>(item32(dyn, MTK_3A_FEATURE_AE_LUX_INDEX));
+    MY_LOGD("%s luxIndex: %f", T, static_cast<double>(e.luxIndex));
+    e.expIndex = static_cast<float>(item32(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX));
+    MY_LOGD("%s expIndex: %f", T, static_cast<double>(e.expIndex));
+    e.adrcGain = static_cast<float>(item32(dyn, MTK_3A_FEATURE_ADRC_GAIN)) / 1000.f;
+    MY_LOGD("%s adrcGain: %f", T, static_cast<double>(e.adrcGain));
     MINT64 t = 0;
-    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN, v)) {
-        e.sensorGain = static_cast<float>(v) / 1024.0f;
-        MY_LOGD("%s sensorGain: %f, tempSensorGain: %ld", T, static_cast<double>(e.sensorGain), static_cast<long>(v));
-    }
-    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AE_ISP_GAIN, v)) {
-        e.ispGain = static_cast<float>(v) / 4096.0f;
-        MY_LOGD("%s ispGain: %f, tempIspGain: %ld", T, static_cast<double>(e.ispGain), static_cast<long>(v));
-    }
-    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AE_LUX_INDEX, v)) {
-        e.luxIndex = static_cast<float>(v);
-        MY_LOGD("%s luxIndex: %f", T, static_cast<double>(e.luxIndex));
-    }
-    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX, v)) {
-        e.expIndex = static_cast<float>(v);
-        MY_LOGD("%s expIndex: %f", T, static_cast<double>(e.expIndex));
-    }
-    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_ADRC_GAIN, v)) {
-        e.adrcGain = static_cast<float>(v) / 1000.0f;
-        MY_LOGD("%s adrcGain: %f", T, static_cast<double>(e.adrcGain));
-    }
-    if (tryGetMetadata<MINT64>(dyn, ANDROID_SENSOR_EXPOSURE_TIME, t)) {
-        e.exposureMs = static_cast<float>(static_cast<double>(t) / 1000000.0);
-        MY_LOGD("%s exposureTime: %f", T, static_cast<double>(e.exposureMs));
-    }
-    if (tryGetMetadata<MINT32>(dyn, MTK_SENSOR_SENSITIVITY, e.iso)) MY_LOGD("%s isoValue: %d", T, e.iso);
-    if (tryGetMetadata<MINT32>(dyn, MTK_3A_FEATURE_AWB_CCT, e.awbCct)) MY_LOGD("%s tempAwbCCT: %d", T, e.awbCct);
+    tryGetMetadata<MINT64>(dyn, ANDROID_SENSOR_EXPOSURE_TIME, t);
+    e.exposureMs = static_cast<float>(static_cast<double>(t) / 1000000.0);
+    MY_LOGD("%s exposureTime: %f", T, static_cast<double>(e.exposureMs));
+    e.iso = item32(dyn, MTK_SENSOR_SENSITIVITY);
+    MY_LOGD("%s isoValue: %d", T, e.iso);
     return e;
 }
 
@@ -56,19 +54,16 @@ void BurstProvider::normalisedAwb(const IMetadata* hal, float out[3]) const {
     out[0] = out[1] = out[2] = 0.0f;
     if (!hal) return;
     const char* T = mTraits.text;
-    MINT32 r = 0, g = 0, b = 0;
-    tryGetMetadata<MINT32>(hal, KELO_AWB_R_GAIN, r);
-    tryGetMetadata<MINT32>(hal, KELO_AWB_G_GAIN, g);
-    tryGetMetadata<MINT32>(hal, KELO_AWB_B_GAIN, b);
+    const MINT32 r = item32(hal, KELO_AWB_R_GAIN), g = item32(hal, KELO_AWB_G_GAIN), b = item32(hal, KELO_AWB_B_GAIN);
     MY_LOGD("%s orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(r), static_cast<double>(b),
             static_cast<double>(g));
-    if (g == 0) {
-        MY_LOGE("%s AWB green gain 0: normalised AWB gains 0", T);
-        return;
+    if (g != 0) {
+        out[0] = static_cast<float>(r) / static_cast<float>(g);
+        out[1] = static_cast<float>(b) / static_cast<float>(g);
+        out[2] = 1.0f;
+    } else {
+        MY_LOGE("%s AWB green gain is 0: the normalised gains are 0", T);
     }
-    out[0] = static_cast<float>(r) / static_cast<float>(g);
-    out[1] = static_cast<float>(b) / static_cast<float>(g);
-    out[2] = 1.0f;
     MY_LOGD("%s modify awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(out[0]),
             static_cast<double>(out[1]), static_cast<double>(out[2]));
 }

@@ -174,18 +174,7 @@ MUINT8 KeloRAWNRProviderImp::readFrameStatics(MINT32 sensorId) {
         MY_LOGD("cameraFacingShot : %d, cameraId: %d", facing, sensorId);
     else
         MY_LOGE("cameraFacingShot !no static info: MTK_SENSOR_INFO_FACING");
-    IMetadata::IEntry e = meta.entryFor(MTK_CONTROL_AE_COMPENSATION_STEP);
-    if (e.count() >= 1 && e.type() == TYPE_MRational) {
-        const MRational step = e.itemAt(0, Type2Type<MRational>());
-        mAECompensationStep = step;
-        // A zero or negative step is kept out of the division (evToCompensation).
-        if (step.denominator >= 1)
-            mfExpCompStep = static_cast<float>(step.numerator) / static_cast<float>(step.denominator);
-        MY_LOGD("RAWNR mAECompensationStep(%d/%d), mfExpCompStep: %f ", step.numerator, step.denominator,
-                static_cast<double>(mfExpCompStep));
-    } else {
-        MY_LOGE("RAWNR !no static info: MTK_CONTROL_AE_COMPENSATION_STEP");
-    }
+    readAECompensationStep(meta);
     return facing;
 }
 

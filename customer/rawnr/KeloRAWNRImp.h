@@ -62,6 +62,15 @@ protected:
     int outputRecordFormat() const override { return 17; }
     float frameEV(int index) const override;
     bool planFrameCount(NS3Av3::IHal3A* hal3A, MINT32 sensorId, int32_t* count) override;
+    void logFrameStart(int index, int count, const void* request, const void* callback) const override {
+        logWordedFrameStart(index, count, request, callback);
+    }
+    void logInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const override {
+        logWordedInputImage(index, img, rec);
+    }
+    void logOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const override {
+        logWordedOutputImage(img, rec);
+    }
 
 private:
     // Per frame: the facing (for the lines) and the AE compensation step.

@@ -21,11 +21,10 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
     const int i = req->mRequestIndex, n = req->mRequestCount;
     MY_LOGD("RAWNR mRequestIndex %d, mRequestCount %d, pRequest %p, pCallback=%p", i, n, request, callback);
     kelo::MetaGuard app(req->mIMetadataApp), hal(req->mIMetadataHal), dyn(req->mIMetadataDynamic);
-    char cameraTypeShot[kelo::kCameraTypeLen] = {};
-    char cameraCompositionShot[kelo::kCameraCompositionLen] = {};
-    MINT32 facing = 0;
-
-    // The sensor's facts, read on every frame.
+    // The frame's own reading: nothing of an earlier frame's texts or facing stays.
+    std::memset(cameraTypeShot, 0, sizeof(cameraTypeShot));
+    std::memset(cameraCompositionShot, 0, sizeof(cameraCompositionShot));
+    cameraFacingShot = 0;
     const kelo::SensorStatic st = kelo::readSensorStatic(mOpenId);
     if (!st.hasProvider) {
         MY_LOGE("RAWNR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
@@ -37,26 +36,7 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
             MY_LOGE("RAWNR !no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT("
                     "ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
         }
-        if (st.hasFacing) {
-            facing = st.facing;
-            pipelineCameraId = kelo::pipelineCameraIdForFacing(st.facing);
-            MY_LOGD("cameraFacingShot : %d, mOpenId: %d", facing, mOpenId);
-        } else {
-            MY_LOGE("!no static info: MTK_SENSOR_INFO_FACING(ANDROID_LENS_FACING), mOpenId: %d", mOpenId);
-        }
-        if (st.hasType) {
-            std::memcpy(cameraTypeShot, st.type, sizeof(cameraTypeShot));
-            MY_LOGD("cameraTypeShot: %.*s, count=%d", kelo::kCameraTypeLen, cameraTypeShot, st.typeCount);
-        } else {
-            MY_LOGE("cameraTypeShot !no static info: COM_KELO_CHI_OVERRIDE_CAMERATYPE");
-        }
-        if (st.hasComposition) {
-            std::memcpy(cameraCompositionShot, st.composition, sizeof(cameraCompositionShot));
-            MY_LOGD("cameraCompositionShot: %.*s, count=%d", kelo::kCameraCompositionLen, cameraCompositionShot,
-                    st.compositionCount);
-        } else {
-            MY_LOGE("cameraCompositionShot !no static info: KELO_CAMERA_COMPOSITION");
-        }
+        readSensorTexts(st);
     }
 
     const CameraAlgoParams* lib = keloalgointerfacefuncs::getInstance()->ops->get_algo_params(pipelineCameraId);
@@ -81,6 +61,12 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
     }
 
     const kelo::mf::FrameExposure e = readFrameExposure(dyn.get());
+    MINT32 awbCct = 4500;
+    if (dyn.get()) {
+        awbCct = 0;
+        kelo::tryGetMetadata<MINT32>(dyn.get(), MTK_3A_FEATURE_AWB_CCT, awbCct);
+        MY_LOGD("RAWNR tempAwbCCT: %d", awbCct);
+    }
     float awb[3];
     normalisedAwb(hal.get(), awb);
     _tagKeloFaceInfo faces;
@@ -93,7 +79,7 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
     p.dumpTimestamp = dumpTimestamp;
     std::memcpy(p.blackLevel, mBlackLevel, sizeof(p.blackLevel));
     p.cameraId = mOpenId;
-    p.cameraFacingShot = facing;
+    p.cameraFacingShot = cameraFacingShot;
     static_assert(sizeof(p.cameraTypeShot) == sizeof(cameraTypeShot), "16-byte camera type");
     static_assert(sizeof(p.cameraCompositionShot) == sizeof(cameraCompositionShot), "65-byte composition");
     std::memcpy(p.cameraTypeShot, cameraTypeShot, sizeof(p.cameraTypeShot));
@@ -118,7 +104,7 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
     p.sensorGainShot = e.sensorGain;
     p.ispGainShot = e.ispGain;
     p.adrcGainShot = e.adrcGain;
-    p.awbShotCct = e.awbCct;
+    p.awbShotCct = awbCct;
     p.exposureTimeMs = kelo::saturateToInt32(e.exposureMs);
     p.bayerFilter = bayerFilter;
     p.remosaicShot = 1;

@@ -7,6 +7,7 @@
 #include <vendor/kelo/IKeloCameraProvider.h>
 #include <utils/StrongPointer.h>
 
+#include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloAlgoRecords.h"
 
 namespace kelo {

@@ -14,6 +14,7 @@
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
+#include "keloalgo/PreviewImageInfo.h"
 #include "s_fb/FbServices.h"
 #include "s_fb/StreamingFbLog.h"
 
@@ -33,26 +34,18 @@ constexpr int kFmtYV12 = eImgFmt_YV12;
 
 bool is4K(const MSize& s) { return s.w == 3840 || s.h == 2160; }
 
-void fillImageInfo(const IImageBuffer* img, VImageInfo& info) {
-    std::memset(&info, 0, sizeof(info));
-    info.width = img->getImgSize().w;
-    info.height = img->getImgSize().h;
-    info.stride = static_cast<MINT32>(img->getBufStridesInBytes(0));
-    info.scanline = static_cast<MINT32>(img->getBufScanlines(0));
-    info.planeSize[0] = info.stride * info.scanline;
-    info.planeSize[1] = info.planeSize[0] / 2;
-    info.fd[0] = img->getFD(0);
-}
 
 }  // namespace
 
-Algorithm_Preview::Algorithm_Preview() {
+namespace {
+const kelo::PreviewTranslation::Variant kFbVariant = {KELO_LOG_TAG, KELO_LOG_MODULE, "", false};
+}  // namespace
+
+Algorithm_Preview::Algorithm_Preview() : kelo::PreviewTranslation(kFbVariant) {
     m_nodeInstanceId = NODE_INSTANCE_ID_PREVIEW;
     Initialize();
     mdebug_on = property_get_bool("vendor.debug.tpi.s.fb.needdebug", 0) != 0;
     readModel();
-    std::memset(&mFrame, 0, sizeof(mFrame));
-    std::memset(&mFdInfo, 0, sizeof(mFdInfo));
     mInputs.reserve(1);
     mOutputs.reserve(1);
 }
@@ -297,8 +290,8 @@ int Algorithm_Preview::processFrame(void* request, void* callback) {
 
     mInputs.resize(1);
     mOutputs.resize(1);
-    fillImageInfo(in, mInputs[0]);
-    fillImageInfo(out, mOutputs[0]);
+    kelo::fillPreviewImageInfo(in, mInputs[0]);
+    kelo::fillPreviewImageInfo(out, mOutputs[0]);
     if (keloalgointerfacefuncs::getInstance()->ops->preview_stream_process(&mInputs, &mOutputs, nullptr,
                                                                      pipelineCameraId) == STATE_FAIL) {
         MY_LOGE("preview_stream_process STATE_FAIL!");
@@ -323,6 +316,10 @@ bool Algorithm_Preview::checkConfig(const IImageBuffer* in, const IImageBuffer* 
 bool Algorithm_Preview::matchFormat(int format) {
     if (!mUseNV21 && !mUseNV12 && !mUseYV12) return true;
     return (format == kFmtNV21 && mUseNV21) || (format == kFmtNV12 && mUseNV12) || (format == kFmtYV12 && mUseYV12);
+}
+
+void Algorithm_Preview::holdLastFaces(const MTKFDContainerInfo& faces, _tagKeloFaceInfo* out) {
+    useLastFaceInfo(faces, out);
 }
 
 void Algorithm_Preview::useLastFaceInfo(const MTKFDContainerInfo& faces, _tagKeloFaceInfo* out) {
@@ -350,3 +347,4 @@ void Algorithm_Preview::useLastFaceInfo(const MTKFDContainerInfo& faces, _tagKel
             "mCameraFacing %d",
             out->faceNum, faces.number_of_faces, lastFaceNum, m_useLastFaceInfoTimes, mCameraFacing);
 }
+

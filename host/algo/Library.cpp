@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "DepthBokeh.h"
 #include "ExposureFusion.h"
 #include "ImageOps.h"
 #include "RawMerge.h"
+#include "SatPreview.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
 
@@ -77,10 +79,7 @@ int preview_sat_process(VImageInfoList* in, VImageInfoList* out) {
             __android_log_print(ANDROID_LOG_ERROR, kTag, "preview_sat_process: no images");
             return STATE_FAIL;
         }
-        int st = STATE_OK;
-        for (const VImageInfo& o : *out)
-            if (detail::copyPreview(in->front(), o) != 0) st = STATE_FAIL;
-        return st;
+        return detail::satPreview(*in, *out, detail::satBlock()) == 0 ? STATE_OK : STATE_FAIL;
     });
     int s = c.status;
     record(std::move(c));
@@ -131,7 +130,8 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     if (in && detail::recording()) c.in2 = *in;
     if (out && detail::recording()) c.out2 = *out;
     c.paramsAddress = params;
-    c.params = copyBlock(params);
+    // Without a block passed (depth, bokeh) the call works on the library's own.
+    c.params = copyBlock(params ? params : detail::block(index));
     c.status = runScripted(Op::ShotStreamProcessV2, [&] {
         if (!in || !out || in->empty() || out->empty() || index < 0 || index > 3) {
             __android_log_print(ANDROID_LOG_ERROR, kTag,
@@ -139,9 +139,18 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
                                 algoType, index);
             return STATE_FAIL;
         }
+        if (algoType == KELO_ALGO_DEPTH || algoType == KELO_ALGO_BOKEH) {
+            if (in->size() < 2) {
+                __android_log_print(ANDROID_LOG_ERROR, kTag, "shot_stream_process_v2: type %d needs two inputs",
+                                    algoType);
+                return STATE_FAIL;
+            }
+            return algoType == KELO_ALGO_DEPTH ? detail::depthFromViews((*in)[0], (*in)[1], out->front())
+                                               : detail::bokehByDepth((*in)[0], (*in)[1], out->front());
+        }
         int st = STATE_OK;
         for (const VImageInfo2& o : *out) {
-            int r = algoType == KELO_ALGO_CAPTURE_FB      ? detail::captureBeauty(in->front(), o, params)
+            int r = algoType == KELO_ALGO_CAPTURE_FB       ? detail::captureBeauty(in->front(), o, params)
                     : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)
                     : algoType == KELO_ALGO_MULTIFRAME_YUV ? detail::fuseExposures(*in, o)
                                                            : detail::copyShot(in->front(), o);
@@ -168,6 +177,7 @@ int preview_stream_process(VImageInfoList* in, VImageInfoList* out, void* reserv
                                 "preview_stream_process: bad arguments (index %d)", index);
             return STATE_FAIL;
         }
+        if (!detail::pixelWorkOn()) return STATE_OK;
         int st = STATE_OK;
         for (size_t k = 0; k < out->size(); ++k) {
             const VImageInfo& o = (*out)[k];

@@ -24,6 +24,7 @@ const SimSensor* sensor(int id) {
 }
 
 std::vector<int> logicalBackSensors() { return {kBackWide, kBackUltraWide, kBackTele}; }
+std::vector<int> logicalDualSensors() { return {kBackWide, kBackUltraWide}; }
 
 namespace {
 void putText(NSCam::IMetadata& m, MUINT32 tag, const char* text) {
@@ -57,6 +58,12 @@ void registerStaticMetadata() {
     if (const SimSensor* wide = sensor(kBackWide))
         NSCam::NSMetadataProviderManager::addByDeviceId(
             kLogicalBack, NSCam::IMetadataProvider::create(kLogicalBack, staticMetadata(*wide)));
+    if (const SimSensor* wide = sensor(kBackWide)) {
+        NSCam::IMetadata dual = staticMetadata(*wide);
+        putText(dual, KELO_CAMERA_COMPOSITION, "back_dual_wide_ultrawide");
+        NSCam::NSMetadataProviderManager::addByDeviceId(kLogicalDual,
+                                                        NSCam::IMetadataProvider::create(kLogicalDual, dual));
+    }
 }
 
 }  // namespace camsim

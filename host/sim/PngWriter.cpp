@@ -65,8 +65,17 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
 bool writeYuvPng(const std::string& path, const NSCam::IImageBuffer& image, std::string* error) {
     const int fmt = image.getImgFormat();
     const bool nv21 = fmt == NSCam::eImgFmt_NV21;
-    if (!nv21 && fmt != NSCam::eImgFmt_NV12) return fail(error, "only NV21 and NV12 pictures are written");
     const int w = image.getImgSize().w, h = image.getImgSize().h;
+    if (fmt == NSCam::eImgFmt_Y8) {  // a grey picture (depth maps)
+        const uint8_t* y = reinterpret_cast<const uint8_t*>(image.getBufVA(0));
+        if (!y || w <= 0 || h <= 0) return fail(error, "image without planes");
+        std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+        for (int r = 0; r < h; ++r)
+            for (int c = 0; c < w; ++c)
+                std::fill_n(rgb.data() + (static_cast<size_t>(r) * w + c) * 3, 3, y[r * image.getBufStridesInBytes(0) + c]);
+        return writeRgbPng(path, w, h, rgb, error);
+    }
+    if (!nv21 && fmt != NSCam::eImgFmt_NV12) return fail(error, "only NV21, NV12 and Y8 pictures are written");
     const uint8_t* y = reinterpret_cast<const uint8_t*>(image.getBufVA(0));
     const uint8_t* uv = reinterpret_cast<const uint8_t*>(image.getBufVA(1));
     const size_t ys = image.getBufStridesInBytes(0), uvs = image.getBufStridesInBytes(1);

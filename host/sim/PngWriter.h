@@ -13,7 +13,8 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
                  std::string* error = nullptr);
 
 // A YUV 4:2:0 semi-planar image (NV21 or NV12, any stride) converted to RGB
-// (BT.601 full range) into a PNG file. Other formats are refused.
+// (BT.601 full range) into a PNG file; a Y8 image as grey. Other formats are
+// refused.
 bool writeYuvPng(const std::string& path, const NSCam::IImageBuffer& image, std::string* error = nullptr);
 
 }  // namespace camsim

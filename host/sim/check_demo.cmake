@@ -1,6 +1,7 @@
 # Runs `camsim demo` into OUT and checks what the report promises is there.
 file(REMOVE_RECURSE ${OUT})
-execute_process(COMMAND ${CAMSIM} --out ${OUT} demo RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+# --out after the subcommand: camsim takes its own options on either side.
+execute_process(COMMAND ${CAMSIM} demo --out ${OUT} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "camsim demo failed (${rc}):\n${err}")
 endif()
@@ -9,13 +10,19 @@ if(err MATCHES "AddressSanitizer|runtime error|LeakSanitizer")
 endif()
 file(READ ${OUT}/index.html html)
 foreach(section "Registered providers" "Scenario policy" "Multi-camera zoom" "Preview beauty"
-        "HDR" "Low-light HDR"
+                "Multi-camera zoom preview" "Dual-camera preview"
+        "Portrait (depth and bokeh)" "Capture beauty" "HDR" "Low-light HDR"
         "Raw noise reduction")
   string(FIND "${html}" "<h2>${section}" pos)
   if(pos EQUAL -1)
     message(FATAL_ERROR "index.html has no section '${section}'")
   endif()
 endforeach()
+# camsim srzoom
+string(FIND "${html}" "<h2>Super-resolution zoom" pos)
+if(pos EQUAL -1)
+  message(FATAL_ERROR "index.html has no section 'Super-resolution zoom'")
+endif()
 # night shot: its section and the noise line that shows the merge
 string(FIND "${html}" "<h2>Night shot" pos)
 if(pos EQUAL -1)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "PlotCanvas.h"
 #include "ProductLibrary.h"
 #include "SimCommand.h"
+#include "ZoomPreviewSim.h"
 #include "customer_sensor_control.h"
 
 namespace {
@@ -92,7 +94,9 @@ std::vector<float> sweep(const BackDevice& d, int steps) {
     return in;
 }
 
-std::vector<Frame> runSweep(ISensorControl& policy, BackDevice& d, const ZoomOptions& opt) {
+// `perFrame` runs after each decision, while the zoom block holds its crops.
+std::vector<Frame> runSweep(ISensorControl& policy, BackDevice& d, const ZoomOptions& opt,
+                            const std::function<void(const Frame&)>& perFrame = {}) {
     std::vector<float> ratios = sweep(d, opt.steps);
     std::vector<float> order = ratios;
     order.insert(order.end(), ratios.rbegin() + 1, ratios.rend());
@@ -132,6 +136,7 @@ std::vector<Frame> runSweep(ISensorControl& policy, BackDevice& d, const ZoomOpt
         }
         if (fr.master >= 0) previousMaster = fr.master;
         frames.push_back(fr);
+        if (perFrame) perFrame(frames.back());
     }
     return frames;
 }
@@ -280,7 +285,19 @@ int runZoom(camsim::SimContext& ctx) {
     init.deviceId = camsim::kLogicalBack;
     init.sensorIds = d.sensorIds;
     policy->init(init);
-    std::vector<Frame> frames = runSweep(*policy, d, gOptions);
+    camsim::ZoomPreviewSim preview;
+    std::string previewErr;
+    const bool withPreview = preview.begin(d.sensorIds, &previewErr);
+    if (!withPreview) std::fprintf(stderr, "camsim zoom: no zoom preview: %s\n", previewErr.c_str());
+    std::vector<Frame> frames = runSweep(*policy, d, gOptions, [&](const Frame& f) {
+        if (!withPreview) return;
+        std::vector<int> streaming;
+        for (int id : d.sensorIds) {
+            auto it = f.results.find(id);
+            if (it != f.results.end() && it->second.status == E_SENSOR_STATUS_STREAMING) streaming.push_back(id);
+        }
+        preview.frame(f.ratio, f.zoomIn, f.master, streaming);
+    });
     policy->uninit();
 
     std::vector<std::string> header = {"#", "dir", "ratio", "effective", "ok", "current", "recommend", "master"};
@@ -341,6 +358,7 @@ int runZoom(camsim::SimContext& ctx) {
                        notes(frames) + camsim::htmlTable(header, rows) +
                        "<p>Table as text: zoom/zoom_sweep.tsv</p>\n";
     ctx.addSection("Multi-camera zoom: master hand-over and crops", html);
+    if (withPreview) ctx.addSection("Multi-camera zoom preview", preview.finish(ctx));
     std::printf("camsim zoom: %zu requests, table %s\n", frames.size(), tablePath.c_str());
     return 0;
 }

@@ -28,6 +28,9 @@ std::string reportPage(const std::vector<camsim::ReportSection>& sections) {
 int main(int argc, char** argv) {
     CLI::App app{"camsim: host simulator of the camera HAL customer library"};
     app.require_subcommand(1);
+    // Options of camsim itself (--out, --prop, ...) are also taken after the
+    // subcommand's name; subcommands inherit this from here.
+    app.fallthrough();
 
     camsim::SimContext ctx;
     std::vector<std::string> props;

@@ -433,6 +433,28 @@ TEST_F(HdrBurstTest, AMissingFrameFailsTheBurst) {
     EXPECT_EQ(out->plane(0)[0], 40);
 }
 
+// processFrame speaks with the HDR texts: both planes of each record, the
+// merge's begin, failure, end and time.
+TEST_F(HdrBurstTest, ProcessFrameLinesCarryTheHdrTexts) {
+    scriptPlan(3, 0);
+    kelostandin::scriptStatus(Op::ShotStreamProcessV2, STATE_FAIL, 1);
+    auto d = driver();
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    const char* tag = "KeloHDRProvider";
+    EXPECT_TRUE(log.contains("[processFrame] HDR  mRequestIndex 2, mRequestCount 3", tag));
+    EXPECT_TRUE(log.contains("[processFrame] HDR [IN] index: 1 Full image VA: 0x", tag));
+    EXPECT_TRUE(log.contains("HDR [IN] index: 1, inputImage (64 x 48), stride[0]=64, scanline[0]=48, stride[1]=64, "
+                             "scanline[1]=24, planeSize[0]=3072, planeSize[1]=1536",
+                             tag));
+    EXPECT_TRUE(log.contains("HDR [OUT] ouputImage (64 x 48), stride[0]=64", tag));
+    EXPECT_EQ(log.count("HDR process algo begin!", tag), 1u);
+    EXPECT_EQ(log.count("HDR process algo :shot_stream_process_v2 STATE_FAIL!", tag), 1u);
+    EXPECT_EQ(log.count("HDR process algo end!", tag), 1u);
+    EXPECT_EQ(log.count("HDR process algo time ", tag), 1u);
+    EXPECT_EQ(log.count("shot_stream_process_v2 begin frame", tag), 0u) << "night shot's texts are not HDR's";
+}
+
 // The front sensor runs on instance 1.
 TEST_F(HdrBurstTest, FrontSensorUsesInstanceOne) {
     auto d = driver();

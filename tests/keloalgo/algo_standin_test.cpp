@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "keloalgo/keloalgointerfacefuncs.h"
+#include "support/ShotRecords.h"
 
 namespace {
 
@@ -27,19 +28,7 @@ VImageInfo previewRecord(const camhal::HostImageBuffer& b) {
     return r;
 }
 
-VImageInfo2 shotRecord(const camhal::HostImageBuffer& b) {
-    VImageInfo2 r{};
-    r.width = b.getImgSize().w;
-    r.height = b.getImgSize().h;
-    for (size_t p = 0; p < b.getPlaneCount() && p < 4; ++p) {
-        r.stride[p] = static_cast<MINT32>(b.getBufStridesInBytes(p));
-        r.scanline[p] = static_cast<MINT32>(b.getBufScanlines(p));
-        r.planeSize[p] = r.stride[p] * r.scanline[p];
-        r.fd[p] = b.getFD(p);
-    }
-    r.format = 1;
-    return r;
-}
+using support::shotRecord;
 
 class StandinTest : public ::testing::Test {
 protected:
@@ -128,7 +117,10 @@ TEST_F(StandinTest, ScriptedFailSkipsTheWorkAndBadArgumentsFail) {
     EXPECT_EQ(dst->plane(0)[0], 0);
     EXPECT_EQ(ops().shot_stream_process_v2(&in, &out, 101, nullptr, 0), STATE_OK);
     EXPECT_EQ(dst->plane(0)[0], 0x55);
-    EXPECT_FALSE(kelostandin::calls(Op::ShotStreamProcessV2)[1].params);
+    // No block passed: the call records that, and a snapshot of the library's block of the index.
+    EXPECT_EQ(kelostandin::calls(Op::ShotStreamProcessV2)[1].paramsAddress, nullptr);
+    ASSERT_TRUE(kelostandin::calls(Op::ShotStreamProcessV2)[1].params);
+    EXPECT_EQ(kelostandin::calls(Op::ShotStreamProcessV2)[1].params->cameraId, ops().get_algo_params(0)->cameraId);
 
     VImageInfo2List empty;
     EXPECT_EQ(ops().shot_stream_process_v2(&empty, &out, 101, nullptr, 0), STATE_FAIL);

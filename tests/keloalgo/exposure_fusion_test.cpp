@@ -172,18 +172,18 @@ TEST_F(ExposureFusionTest, OtherShotTypesStillCopyTheFirstInput) {
 
 namespace {
 
-// With the shot pixel work off type 103 answers 0 and leaves the output
-// alone; a scripted failure still fails.
-TEST_F(ExposureFusionTest, PixelWorkOffLeavesTheOutputAlone) {
+// An idle call of type 103 answers 0 and leaves the output alone; a scripted
+// failure still fails; the next call fuses again.
+TEST_F(ExposureFusionTest, IdleCallsLeaveTheOutputAlone) {
     auto a = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4});
     std::memset(a->plane(0), 40, a->getBufSizeInBytes(0));
     auto out = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4});
-    kelostandin::setShotPixelWork(false);
+    kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2, 1);
     EXPECT_EQ(fuse({a}, out), STATE_OK);
     EXPECT_EQ(at(out, 0, 0, 0), 0);
     kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, 1);
     EXPECT_EQ(fuse({a}, out), STATE_FAIL);
-    kelostandin::setShotPixelWork(true);
+    EXPECT_EQ(at(out, 0, 0, 0), 0);
     EXPECT_EQ(fuse({a}, out), STATE_OK);
     EXPECT_EQ(at(out, 0, 0, 0), 40);
 }

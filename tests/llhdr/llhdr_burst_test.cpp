@@ -255,8 +255,26 @@ TEST_F(LLHdrBurstTest, RawFormatsAndInstructions) {
     d.run();
 }
 
+// processFrame speaks with the low-light HDR texts; the batch keeps the
+// frame's lines with the member's word.
+TEST_F(LLHdrBurstTest, ProcessFrameLinesCarryTheLowLightHdrTexts) {
+    auto d = driver();
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    const char* tag = "KeloLLHDRProvider";
+    EXPECT_TRUE(log.contains("[processFrame] LLHDR  mRequestIndex 6, mRequestCount 7", tag));
+    EXPECT_TRUE(log.contains("LLHDR [IN] index: 3 Full image VA: ", tag));
+    EXPECT_TRUE(log.contains("LLHDR [IN] index: 3, inputImage (64 x 48), stride=128, scanline=48, planeSize[0]=6144", tag));
+    EXPECT_TRUE(log.contains("LLHDR [OUT] ouputImage (64 x 48), stride=128", tag));
+    EXPECT_TRUE(log.contains("LLHDR process collected frame(7/7) shotRawProcess", tag));
+    EXPECT_TRUE(log.contains("LLHDR shot_stream_process_v2 end! frame(7/7)", tag));
+    EXPECT_EQ(log.count("LLHDR shotRawProcess index:", tag), 7u);
+    EXPECT_TRUE(log.contains("LLHDR process end!", tag));
+}
+
 // Frame 0's fields: shot mode, the sensor's facts, the plan's black level and
-// shading, the HAL's faces and AWB, the dynamic metadata's gains.
+// shading, the HAL's faces and AWB, the dynamic metadata's gains (and the
+// defaults without dynamic metadata).
 TEST_F(LLHdrBurstTest, FrameZeroFieldsFromTheirSources) {
     auto d = driver();
     ASSERT_EQ(d.negotiate(), 0);
@@ -284,11 +302,32 @@ TEST_F(LLHdrBurstTest, FrameZeroFieldsFromTheirSources) {
     EXPECT_FLOAT_EQ(p.adrcGain, 1.5f);
     EXPECT_NEAR(p.exposureTime, 66.67f, 0.01f);
     EXPECT_EQ(p.exposureTimeMs, 66);
-    EXPECT_FLOAT_EQ(p.luxIndex, 100.0f) << "no lux index in the dynamic metadata";
+    EXPECT_FLOAT_EQ(p.luxIndex, 0.0f) << "a missing entry of present dynamic metadata reads 0, as for night shot";
     EXPECT_EQ(p.remosaicShot, 1);
     float gain;
     std::memcpy(&gain, p.shadingGainTable + 4 * (4 * (2 * 17 + 3) + 1), 4);  // [2][3][1]
     EXPECT_FLOAT_EQ(gain, 1.0f + 0.01f * float(2 * 17 + 3));
+}
+
+TEST_F(LLHdrBurstTest, FrameZeroDefaultsWithoutDynamicMetadata) {
+    auto d = driver();
+    d.dynamicBase = IMetadata();
+    d.editDynamic = nullptr;
+    d.withMetadataHandles = true;
+    ASSERT_EQ(d.negotiate(), 0);
+    // No dynamic handle at all for frame 0.
+    d.frame(0).request->mIMetadataDynamic = nullptr;
+    d.run();
+    auto shot = kelostandin::calls(Op::ShotStreamProcessV2);
+    ASSERT_EQ(shot.size(), 1u);
+    const CameraAlgoParams& p = *shot[0].params;
+    EXPECT_FLOAT_EQ(p.sensorGain, 1.0f);
+    EXPECT_FLOAT_EQ(p.ispGain, 1.0f);
+    EXPECT_FLOAT_EQ(p.adrcGain, 1.0f);
+    EXPECT_FLOAT_EQ(p.luxIndex, 100.0f);
+    EXPECT_FLOAT_EQ(p.expIndex, 0.0f);
+    EXPECT_FLOAT_EQ(p.exposureTime, 33.0f);
+    EXPECT_EQ(p.exposureTimeMs, 33);
 }
 
 TEST_F(LLHdrBurstTest, AZeroGreenGainGivesZeroAwbNotADivision) {
@@ -300,7 +339,7 @@ TEST_F(LLHdrBurstTest, AZeroGreenGainGivesZeroAwbNotADivision) {
     ASSERT_EQ(shot.size(), 1u);
     EXPECT_FLOAT_EQ(shot[0].params->awbRGainNorm, 0.0f);
     EXPECT_FLOAT_EQ(shot[0].params->awbGGainNorm, 0.0f);
-    EXPECT_TRUE(log.contains("LLHDR AWB green gain 0"));
+    EXPECT_TRUE(log.contains("LLHDR AWB green gain is 0"));
 }
 
 // Selection and the plan's objects: the night-shot bits do not select it; a

@@ -1,5 +1,7 @@
 #include <NSCam/StereoSettingProvider.h>
 
+#include <NSCam/ImageFormat.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -50,4 +52,41 @@ void StereoSettingProvider::setExclusiveGroup(MINT32 logicalDeviceId, std::unord
 void StereoSettingProvider::clearExclusiveGroups() {
     std::lock_guard<std::mutex> lock(gGroupLock);
     exclusiveGroups().clear();
+}
+
+namespace {
+std::mutex gDepthmapLock;
+std::map<std::pair<int, int>, StereoHAL::DepthmapInfo>& depthmapOverrides() {
+    static std::map<std::pair<int, int>, StereoHAL::DepthmapInfo> m;
+    return m;
+}
+}  // namespace
+
+StereoHAL::DepthmapInfo StereoSettingProvider::getDepthmapInfo(StereoHAL::STEREO_IMAGE_RATIO_T ratio,
+                                                               StereoHAL::ENUM_STEREO_SCENARIO scenario) {
+    {
+        std::lock_guard<std::mutex> lock(gDepthmapLock);
+        auto it = depthmapOverrides().find({ratio, scenario});
+        if (it != depthmapOverrides().end()) return it->second;
+    }
+    int w = scenario == StereoHAL::eSTEREO_SCENARIO_CAPTURE ? 480 : 240;
+    int h = 0;
+    switch (ratio) {
+        case StereoHAL::eRatio_16_9: h = w * 9 / 16; break;
+        case StereoHAL::eRatio_1_1: h = w; break;
+        default: h = w * 3 / 4; break;
+    }
+    return StereoHAL::DepthmapInfo{NSCam::eImgFmt_Y8, NSCam::MSize(w, h)};
+}
+
+void StereoSettingProvider::setDepthmapInfo(StereoHAL::STEREO_IMAGE_RATIO_T ratio,
+                                            StereoHAL::ENUM_STEREO_SCENARIO scenario,
+                                            StereoHAL::DepthmapInfo info) {
+    std::lock_guard<std::mutex> lock(gDepthmapLock);
+    depthmapOverrides()[{ratio, scenario}] = info;
+}
+
+void StereoSettingProvider::clearDepthmapInfo() {
+    std::lock_guard<std::mutex> lock(gDepthmapLock);
+    depthmapOverrides().clear();
 }

@@ -18,21 +18,28 @@
 //     when there is none), written into the output; plane 1 is copied when the
 //     input is another buffer. Pixels are reached by mapping the records'
 //     descriptors; plane 1 follows plane 0 in the same descriptor.
-//   preview_sat_process(in, out): copies the first input (planes 0 and 1) into
-//     every output record.
+//   preview_sat_process(in, out): the master camera's input, cropped by the
+//     zoom block's preview rectangle of its role and scaled (bilinear) into
+//     every output; writes the master, shift 0 and the crop used into the zoom
+//     block (SatPreview.cpp says how the master is chosen).
 //   shot_stream_process_v2(in, out, type, params, i): type 101 merges the
 //     burst's raw frames into every output record (their average, plane 0,
 //     kept across the batches of one burst; RawMerge.h); other types copy the
 //     first input into every output record, plane by plane, row by row (min
 //     of the strides and of the rows). Planes that share a descriptor follow
 //     each other in it.
+//     Type 103 (KELO_ALGO_MULTIFRAME_YUV) instead fuses all the inputs into
+//     every output record: exposure-weighted luma, chroma of the middle frame;
+//     equal exposures give their exact average (ExposureFusion.h).
+//     Type 104 (depth; inputs main and second view, output a Y8 map) writes a
+//     block-matching depth map, near bright and far dark; type 105 (bokeh;
+//     inputs main image and that map, output NV21) blurs the main image by
+//     the map, the nearest subject sharp and the background blurred. Both
+//     need two inputs (else STATE_FAIL); DepthBokeh.h has the details.
 //     Type 106 (capture beauty) then smooths the output's luma: a radius-2 box
 //     blur inside each capture face rectangle of `params` (faceInfo, inclusive
 //     corners in image pixels, cut to the image), or, when the block has no
 //     faces, a [1 2 1]/4 smoothing along every row.
-//     Type 103 (HDR, super-resolution zoom) fuses all the inputs into every
-//     output record: exposure-weighted luma, chroma of the middle frame;
-//     equal exposures give their exact average (ExposureFusion.h).
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for
@@ -77,8 +84,8 @@ struct Call {
     std::vector<VImageInfo2> in2, out2;    // shot operation
     const CameraAlgoParams* paramsAddress = nullptr;  // block pointer passed (shot)
     // Copy of the block passed (shot), or of the library's block of the index
-    // at call time (preview_stream_process, preview_sat_process: the zoom
-    // block). Null when nothing was passed or block copies are off.
+    // at call time (shot without a block, preview_stream_process;
+    // preview_sat_process: the zoom block). Null when nothing was passed or block copies are off.
     std::shared_ptr<const CameraAlgoParams> params;
     const void* reservedArg = nullptr;     // preview_stream_process's third argument
     const KeloAlgoCallbacks* callbacksAddress = nullptr;
@@ -110,6 +117,10 @@ void scriptIdle(Op op, int times = -1);
 void setRecordBlocks(bool on);
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
+// Off: preview_sat_process decides the master and crop and
+// preview_stream_process checks its arguments, but neither moves pixels
+// (benchmarks of the providers' own work).
+void setPixelWork(bool on);
 
 int logLevel();
 const KeloAlgoCallbacks* registeredCallbacks(int index);

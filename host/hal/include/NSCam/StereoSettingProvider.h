@@ -21,6 +21,12 @@ enum ENUM_STEREO_SCENARIO : int {
     eSTEREO_SCENARIO_RECORD = 2,
     eSTEREO_SCENARIO_CAPTURE = 3,
 };
+
+// What the HAL allocates for a depth map: its image format and size.
+struct DepthmapInfo {
+    MINT32 format;
+    NSCam::MSize size;
+};
 }  // namespace StereoHAL
 
 class StereoSettingProvider {
@@ -38,10 +44,19 @@ public:
     // Sensor id to exclusive group of the sensors of a logical device: sensors
     // of one group cannot stream at the same time. Empty for an unknown device.
     static std::unordered_map<MUINT32, MINT32> getExclusiveGroup(MINT32 logicalDeviceId);
+    // Format and size of the depth map for an image ratio and a stereo
+    // scenario. Host default: Y8, 480 wide for capture (240 otherwise), the
+    // height following the ratio (16:9, 4:3, 1:1; unknown counts as 4:3).
+    static StereoHAL::DepthmapInfo getDepthmapInfo(StereoHAL::STEREO_IMAGE_RATIO_T ratio,
+                                                   StereoHAL::ENUM_STEREO_SCENARIO scenario);
 
     // host control
     static void setStereoFeatureMode(MUINT32 mode);
     static void setStereoSensorIndex(MINT32 main1Idx, MINT32 main2Idx);
     static void setExclusiveGroup(MINT32 logicalDeviceId, std::unordered_map<MUINT32, MINT32> groups);
     static void clearExclusiveGroups();
+    // Replaces the answer of getDepthmapInfo for one ratio and scenario.
+    static void setDepthmapInfo(StereoHAL::STEREO_IMAGE_RATIO_T ratio, StereoHAL::ENUM_STEREO_SCENARIO scenario,
+                                StereoHAL::DepthmapInfo info);
+    static void clearDepthmapInfo();
 };

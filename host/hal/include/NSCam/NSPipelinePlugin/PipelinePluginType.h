@@ -22,6 +22,20 @@ struct ImageInfo {
 };
 
 // ---------------------------------------------------------------- Join
+// What the HAL tells a Join provider about one image of a request, and what
+// the provider tells it back about the output (master, crop).
+struct JoinImageInfo_t {
+    MINT32 mSensorId = -1;
+    MINT32 mActiveArraySize[2] = {0, 0};  // width, height
+    MFLOAT mISensorClip[4] = {0, 0, 0, 0};  // x, y, width, height
+    MFLOAT mIZoomRegion[4] = {0, 0, 0, 0};  // x, y, width, height of the input image
+    MINT32 mOMasterIndex = 0;               // 1 main1, 2 main2
+    MFLOAT mOCropRegion[4] = {0, 0, 0, 0};  // x, y, width, height
+    MINT32 mOCropFromInput = 0;             // a bool
+};
+static_assert(offsetof(JoinImageInfo_t, mSensorId) == 0, "sensor id first");
+static_assert(offsetof(JoinImageInfo_t, mActiveArraySize) == 4, "active size after the sensor id");
+
 // The stages at which the HAL negotiates a Join provider (Selection::mSelStage).
 enum eSelStage : MINT32 {
     eSelStage_CFG = 0,  // configuration
@@ -76,6 +90,9 @@ struct Join {
         CAMHAL_REQ_META(mIMetadataHal2);
         CAMHAL_REQ_META(mOMetadataApp);
         CAMHAL_REQ_META(mOMetadataHal);
+        JoinImageInfo_t mIBufferMain1Info;
+        JoinImageInfo_t mIBufferMain2Info;
+        JoinImageInfo_t mOBufferFullInfo;
     };
     struct ConfigParam {
         ImageInfo mIBufferMain1Info;

@@ -1,44 +1,25 @@
-// The preview beauty provider's last node stage: the algorithm's per-frame
-// results from the block into the request's output app metadata.
+// The preview providers' last node stage: the algorithm's per-frame results
+// from the block into the request's output app metadata.
 #include <NSCam/metadata/Tags.h>
 
 #include <cstring>
 
 #include "keloalgo/HandleGuards.h"
+#include "keloalgo/KeloEntries.h"
 #include "keloalgo/Saturate.h"
-#include "s_fb/FbServices.h"
-#include "s_fb/StreamingFbLog.h"
-#include "s_fb/streaming_fb.h"
+#include "s_fb/PreviewTranslationLog.h"
+#include "s_fb/PreviewTranslation.h"
 
 using namespace NSCam;
 
-namespace {
+namespace kelo {
 
-template <class T>
-IMetadata::IEntry makeEntry(MUINT32 tag, const T* values, size_t n) {
-    IMetadata::IEntry e(tag);
-    for (size_t i = 0; i < n; ++i) e.push_back(values[i]);
-    return e;
-}
+using kelo::makeEntry;
 
-// This frame's values in a kept list entry. Its items are shared with the
-// metadata it was last stored in and are copied only while that metadata
-// still holds them, so frames whose results the HAL has released allocate
-// nothing here.
-template <class T>
-const IMetadata::IEntry& refill(IMetadata::IEntry& e, MUINT32 tag, const T* values, size_t n) {
-    if (e.tag() != tag || e.count() != n) {
-        e = makeEntry(tag, values, n);
-    } else {
-        for (size_t i = 0; i < n; ++i) e.replaceItemAt(i, values[i]);
-    }
-    return e;
-}
 
-}  // namespace
-
-int Algorithm_Preview::updateMetaData(void* request, void* callback) {
+int PreviewTranslation::updateMetaData(void* request, void* callback) {
     FB_LOGD(" pRequest %p,  pCallback=%p", request, callback);
+    Request* req = static_cast<Request*>(request);
     const CameraAlgoParams* block = keloalgointerfacefuncs::getInstance()->ops->get_algo_params(pipelineCameraId);
     if (!block) {
         FB_LOGE("no parameter block for instance %d", pipelineCameraId);
@@ -54,8 +35,10 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
             bodyDetect);
     FB_LOGD("mHistValue[0]=%d, mHistValue[1]=%d, mHistValue[2]=%d", block->histogram[0], block->histogram[1],
             block->histogram[2]);
-    FB_LOGD("remosaicmode cb_sensorMode from %d to %d", cb_sensorMode, sensorModeResult);
-    cb_sensorMode = sensorModeResult;
+    if (!mVariant.dual) {
+        FB_LOGD("remosaicmode cb_sensorMode from %d to %d", cb_sensorMode, sensorModeResult);
+        cb_sensorMode = sensorModeResult;
+    }
 
     MINT32 genders[kMaxFaces];
     std::memcpy(genders, block->genders, sizeof(genders));
@@ -71,7 +54,6 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
     for (int i = 0; i < 3; ++i) awb[i] = kelo::saturateToInt32(block->awbLightSceneAI[i]);
     MINT32 aiWord = block->aiResult;
 
-    Request* req = static_cast<Request*>(request);
     if (!req) {
         FB_LOGE("error return!(pRequest == NULL)");
         return 0;
@@ -84,11 +66,12 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
     }
 
 
-    out->update(KELO_RESULT_FACE_POSE, refill(mResultLists[kFacePose], KELO_RESULT_FACE_POSE, facePose, 3));
+    if (!mVariant.dual)
+        out->update(KELO_RESULT_FACE_POSE, kelo::refillEntry(mResultLists[kFacePose], KELO_RESULT_FACE_POSE, facePose, 3));
     out->update(KELO_RESULT_EYE_DETECT,
-                refill(mResultLists[kEyeDetect], KELO_RESULT_EYE_DETECT, block->eyedetectResult, 9));
-    out->update(KELO_RESULT_FACE_IDS, refill(mResultLists[kFaceIds], KELO_RESULT_FACE_IDS, block->faceIds, kMaxFaces));
-    out->update(KELO_RESULT_SENSOR_MODE, makeEntry(KELO_RESULT_SENSOR_MODE, &cb_sensorMode, 1));
+                kelo::refillEntry(mResultLists[kEyeDetect], KELO_RESULT_EYE_DETECT, block->eyedetectResult, 9));
+    out->update(KELO_RESULT_FACE_IDS, kelo::refillEntry(mResultLists[kFaceIds], KELO_RESULT_FACE_IDS, block->faceIds, kMaxFaces));
+    if (!mVariant.dual) out->update(KELO_RESULT_SENSOR_MODE, makeEntry(KELO_RESULT_SENSOR_MODE, &cb_sensorMode, 1));
     out->update(KELO_RESULT_SCENE_TYPE, makeEntry(KELO_RESULT_SCENE_TYPE, &sceneType, 1));
     out->update(KELO_RESULT_SCENE_CHANGED, makeEntry(KELO_RESULT_SCENE_CHANGED, &sceneChanged, 1));
     if (portraitLight >= 1)
@@ -99,10 +82,12 @@ int Algorithm_Preview::updateMetaData(void* request, void* callback) {
         out->update(KELO_RESULT_DUAL_EASY_CALIB, makeEntry(KELO_RESULT_DUAL_EASY_CALIB, &calib, 1));
     }
     if (previewModeType & 0x1)
-        out->update(KELO_RESULT_GENDERS, refill(mResultLists[kGenders], KELO_RESULT_GENDERS, genders, kMaxFaces));
-    out->update(KELO_RESULT_AI_SCENE_MODE, refill(mResultLists[kAiSceneMode], KELO_RESULT_AI_SCENE_MODE, aiMode, 2));
-    out->update(KELO_RESULT_AWB_LIGHT_SCENE, refill(mResultLists[kAwbLightScene], KELO_RESULT_AWB_LIGHT_SCENE, awb, 3));
+        out->update(KELO_RESULT_GENDERS, kelo::refillEntry(mResultLists[kGenders], KELO_RESULT_GENDERS, genders, kMaxFaces));
+    out->update(KELO_RESULT_AI_SCENE_MODE, kelo::refillEntry(mResultLists[kAiSceneMode], KELO_RESULT_AI_SCENE_MODE, aiMode, 2));
+    out->update(KELO_RESULT_AWB_LIGHT_SCENE, kelo::refillEntry(mResultLists[kAwbLightScene], KELO_RESULT_AWB_LIGHT_SCENE, awb, 3));
     out->update(KELO_RESULT_AI_AUX, makeEntry(KELO_RESULT_AI_AUX, &aiWord, 1));
     if (previewModeType & 0x1) out->update(KELO_RESULT_BODY_DETECT, makeEntry(KELO_RESULT_BODY_DETECT, &bodyDetect, 1));
     return 0;
 }
+
+}  // namespace kelo

@@ -1,4 +1,4 @@
-// The preview beauty provider's first node stage: the frame's metadata and the
+// The preview providers' first node stage: the frame's metadata and the
 // sensor's static characteristics into the algorithm library's block.
 //
 // Many values are sticky (an absent tag keeps the last value); the block is
@@ -9,16 +9,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/SensorStatic.h"
-#include "s_fb/FbServices.h"
-#include "s_fb/StreamingFbLog.h"
-#include "s_fb/streaming_fb.h"
+#include "s_fb/PreviewTranslation.h"
+#include "s_fb/PreviewTranslationLog.h"
 
 using namespace NSCam;
+
+namespace kelo {
 
 namespace {
 
@@ -36,7 +38,18 @@ void setCrop(KeloCropRect& dst, const MRect& r) { dst = KeloCropRect{r.s.w, r.s.
 
 }  // namespace
 
-void Algorithm_Preview::updatePlatformZoomRatio() {
+PreviewTranslation::PreviewTranslation(const Variant& variant) : mVariant(variant) {
+    std::memset(&mFrame, 0, sizeof(mFrame));
+    std::memset(&mFdInfo, 0, sizeof(mFdInfo));
+}
+
+void PreviewTranslation::updatePlatformZoomRatio() {
+    if (mVariant.dual) {
+        // Active width over crop width; only for a real crop of a known array.
+        if (cropRegion.s.w > 0 && sensorActiveSize[0] > 0)
+            platformZoomRatio = static_cast<float>(sensorActiveSize[0]) / static_cast<float>(cropRegion.s.w);
+        return;
+    }
     // A crop of width 0 leaves the ratio as it was. The sum is formed in 64
     // bits: the crop comes from the application and may be anything.
     if (cropRegion.s.w != 0)
@@ -44,10 +57,13 @@ void Algorithm_Preview::updatePlatformZoomRatio() {
                             static_cast<float>(cropRegion.s.w);
 }
 
-void Algorithm_Preview::readStatic(FrameLocal& f) {
-    const kelo::SensorStatic st = kelo::readSensorStatic(mOpenID1);
+void PreviewTranslation::readStatic(FrameLocal& f) {
+    const kelo::SensorStatic st = mVariant.dual ? kelo::readDeviceStatic(mLogicDeviceId) : kelo::readSensorStatic(mOpenID1);
     if (!st.hasProvider) {
-        FB_LOGE("pMetadataProvider.get() == NULL, mOpenID1: %d", mOpenID1);
+        if (mVariant.dual)
+            FB_LOGE("pMetadataProvider.get() == NULL, mLogicDeviceId: %d", mLogicDeviceId);
+        else
+            FB_LOGE("pMetadataProvider.get() == NULL, mOpenID1: %d", mOpenID1);
         return;
     }
     if (st.hasActiveArray) {
@@ -88,7 +104,7 @@ void Algorithm_Preview::readStatic(FrameLocal& f) {
     }
 }
 
-void Algorithm_Preview::readApp(const IMetadata* app, FrameLocal& f) {
+void PreviewTranslation::readApp(const IMetadata* app, FrameLocal& f) {
     using kelo::tryGetMetadata;
     tryGetMetadata<MINT32>(app, KELO_CONTROL_CURRENTMODE, f.currentmode);
     FB_LOGD("preview currentmode =%d", f.currentmode);
@@ -109,6 +125,12 @@ void Algorithm_Preview::readApp(const IMetadata* app, FrameLocal& f) {
     FB_LOGD("preview orientation =%d", orientation);
     tryGetMetadata<MFLOAT>(app, KELO_CONTROL_ZOOM_RATIO, zoomRatio);
     FB_LOGD("preview zoomRatio: %f", zoomRatio);
+    if (mVariant.dual) {
+        MINT32 uiMode = currentUiMode;
+        tryGetMetadata<MINT32>(app, KELO_CONTROL_CURRENT_UI_MODE, uiMode);
+        currentUiMode = uiMode;
+        FB_LOGE(" currentUiMode: %d", uiMode);
+    }
     tryGetMetadata<MINT32>(app, KELO_CONTROL_PORTRAIT_STYLE, portraitStyle);
     FB_LOGD("preview portraitStyle: %d", portraitStyle);
     tryGetMetadata<MINT32>(app, KELO_CONTROL_STYLE_PARAMS, f.stylePreviewParams);
@@ -119,18 +141,22 @@ void Algorithm_Preview::readApp(const IMetadata* app, FrameLocal& f) {
     FB_LOGD("preview beautyPreviewState: %d", f.beautyPreviewState);
     tryGetMetadata<MINT32>(app, KELO_CONTROL_PORTRAIT_STATE, f.portraitPreviewState);
     FB_LOGD("preview portraitPreviewState: %d", f.portraitPreviewState);
-    tryGetMetadata<MINT32>(app, KELO_CONTROL_SINGLE_BLUR_LEVEL, f.singleBlurPreviewLevel);
-    FB_LOGD("preview singleBlurPreviewLevel: %d", f.singleBlurPreviewLevel);
+    if (!mVariant.dual) {
+        tryGetMetadata<MINT32>(app, KELO_CONTROL_SINGLE_BLUR_LEVEL, f.singleBlurPreviewLevel);
+        FB_LOGD("preview singleBlurPreviewLevel: %d", f.singleBlurPreviewLevel);
+    }
     tryGetMetadata<MINT32>(app, KELO_CONTROL_EYE_TRACK_ID, eyeTrackId);
     FB_LOGD("preview eyeTrackId: %d", eyeTrackId);
     tryGetMetadata<MINT32>(app, KELO_CONTROL_EYE_DETECT_ENABLE, eyeDetectEnable);
     FB_LOGD("preview eyeDetectEnable: %d", eyeDetectEnable);
     tryGetMetadata<MINT32>(app, KELO_CONTROL_AI_SCENE_MODE, aiSceneMode);
     FB_LOGD("preview aiSceneMode: %d", aiSceneMode);
-    tryGetMetadata<MINT32>(app, KELO_CONTROL_BEAUTY_LEVEL, f.beautylevel);
-    FB_LOGD("preview beautylevel: %d", f.beautylevel);
-    tryGetMetadata<MINT32>(app, KELO_CONTROL_BEAUTY_SKIN_LEVEL, f.beautyskinlevel);
-    FB_LOGD("preview beautyskinlevel: %d", f.beautyskinlevel);
+    if (!mVariant.dual) {
+        tryGetMetadata<MINT32>(app, KELO_CONTROL_BEAUTY_LEVEL, f.beautylevel);
+        FB_LOGD("preview beautylevel: %d", f.beautylevel);
+        tryGetMetadata<MINT32>(app, KELO_CONTROL_BEAUTY_SKIN_LEVEL, f.beautyskinlevel);
+        FB_LOGD("preview beautyskinlevel: %d", f.beautyskinlevel);
+    }
 
     MINT64 detect = 0;
     tryGetMetadata<MINT64>(app, KELO_CONTROL_PREVIEW_DETECT, detect);
@@ -141,6 +167,29 @@ void Algorithm_Preview::readApp(const IMetadata* app, FrameLocal& f) {
     FB_LOGD("preview aiSceneType Count : %d, aiSceneType: %d, isMarketScene: %d", static_cast<int>(ai.count()),
             aiSceneType, isMarketScene);
 
+    if (mVariant.dual)
+        readListsDual(app);
+    else
+        readListsBeauty(app, f);
+
+    MRect crop;
+    if (tryGetMetadata<MRect>(app, MTK_SCALER_CROP_REGION, crop)) {
+        cropRegion = crop;
+        updatePlatformZoomRatio();
+        if (mVariant.dual)
+            FB_LOGD("cropRegion: [%d,%d %dx%d], sensorActiveSize(%d, %d), platforZoomRatio %f", crop.p.x, crop.p.y,
+                    crop.s.w, crop.s.h, sensorActiveSize[0], sensorActiveSize[1], platformZoomRatio);
+        else
+            FB_LOGD("cropRegion: [%d,%d %dx%d], sensorActiveSize(%d, %d)", crop.p.x, crop.p.y, crop.s.w, crop.s.h,
+                    sensorActiveSize[0], sensorActiveSize[1]);
+    } else {
+        FB_LOGE("!Can not get cropRect_metadata.");
+    }
+    if (mVariant.dual) readAeRegions(app);
+}
+
+void PreviewTranslation::readListsBeauty(const IMetadata* app, FrameLocal& f) {
+    using kelo::tryGetMetadata;
     tryGetMetadata<MINT32>(app, KELO_CONTROL_BEAUTY_ALGO_TYPE, beautyAlgoType);
     FB_LOGD("preview beautyAlgoType: %d", beautyAlgoType);
     int n = readList<MINT32>(app, KELO_CONTROL_BEAUTY_PARAMS, beautyParams, 22);
@@ -162,25 +211,47 @@ void Algorithm_Preview::readApp(const IMetadata* app, FrameLocal& f) {
     FB_LOGD("Beauty makenewup value Paramters Count : %d", n);
     n = readList<MUINT8>(app, KELO_CONTROL_BODY_PARAMS, bodyParams, 7);
     FB_LOGD("Beauty Body Paramters Count : %d", n);
-
-    MRect crop;
-    if (tryGetMetadata<MRect>(app, MTK_SCALER_CROP_REGION, crop)) {
-        cropRegion = crop;
-        updatePlatformZoomRatio();
-        FB_LOGD("cropRegion: [%d,%d %dx%d], sensorActiveSize(%d, %d)", crop.p.x, crop.p.y, crop.s.w, crop.s.h,
-                sensorActiveSize[0], sensorActiveSize[1]);
-    } else {
-        FB_LOGE("!Can not get cropRect_metadata.");
-    }
 }
 
-void Algorithm_Preview::readFaces(const IMetadata* hal, FrameLocal& f) {
+// The dual preview's order: the lists first, then the single values; no
+// beauty-level override and no step beauty.
+void PreviewTranslation::readListsDual(const IMetadata* app) {
+    using kelo::tryGetMetadata;
+    int n = readList<MINT32>(app, KELO_CONTROL_BEAUTY_PARAMS, beautyParams, 22);
+    FB_LOGD("Beauty New Paramters Count : %d", n);
+    n = readList<MUINT8>(app, KELO_CONTROL_BODY_PARAMS, bodyParams, 7);
+    FB_LOGD("Beauty Body Paramters Count : %d", n);
+    n = readList<MINT32>(app, KELO_CONTROL_MAKEUP_PARAMS, makeupParams, 10);
+    FB_LOGD("Beauty makenewup Paramters Count : %d", n);
+    tryGetMetadata<MINT32>(app, KELO_CONTROL_BEAUTY_ALGO_TYPE, beautyAlgoType);
+    FB_LOGD("preview beautyAlgoType: %d", beautyAlgoType);
+    tryGetMetadata<MINT32>(app, KELO_CONTROL_MAKEUP_MALE, MaleValue);
+    FB_LOGD("preview MaleValue: %d", MaleValue);
+    n = readList<MINT32>(app, KELO_CONTROL_MAKEUP_TYPE_PARAMS, makeupTypeParams, 8);
+    FB_LOGD("Beauty makenewup type Paramters Count : %d", n);
+    n = readList<MINT32>(app, KELO_CONTROL_MAKEUP_VALUE_PARAMS, makeupValueParams, 8);
+    FB_LOGD("Beauty makenewup value Paramters Count : %d", n);
+}
+
+// The first AE region (xmin, ymin, xmax, ymax); an entry with fewer items
+// keeps the previous ROI.
+void PreviewTranslation::readAeRegions(const IMetadata* app) {
+    IMetadata::IEntry e = app->entryFor(ANDROID_CONTROL_AE_REGIONS);
+    FB_LOGD("android aeregions Paramters Count : %d", static_cast<int>(e.count()));
+    if (e.count() >= 4 && e.type() == TYPE_MINT32)
+        for (size_t i = 0; i < 4; ++i) aeRoi[i] = e.itemAt<MINT32>(i);
+    FB_LOGD("Get ANDROID_CONTROL_AE_REGIONS, aeTopLeftX:%d, aeTopLeftY: %d, aeBottomRightX:%d, aeBottomRightY:%d",
+            aeRoi[0], aeRoi[1], aeRoi[2], aeRoi[3]);
+}
+
+
+void PreviewTranslation::readFaces(const IMetadata* hal, FrameLocal& f) {
     android::sp<IFDContainer> fd =
         IFDContainer::createInstance("StreamingProvider", IFDContainer::eFDContainer_Opt_Read);
     MINT64 p1Timestamp = 0;
     if (!kelo::tryGetMetadata<MINT64>(hal, MTK_P1NODE_FRAME_TIMESTAMP, p1Timestamp))
         FB_LOGE("Can not get p1 timestamp meta.");
-    if (mModelIsQM3507) {
+    if (!mVariant.dual && mModelIsQM3507) {
         if (kelo::tryGetMetadata<MINT32>(hal, MTK_HAL_REQUEST_SENSOR_ID, mOpenID1))
             FB_LOGD("mOpenID1: %d", mOpenID1);
         else
@@ -205,11 +276,39 @@ void Algorithm_Preview::readFaces(const IMetadata* hal, FrameLocal& f) {
         }
         f.faceInfo.faceNum = n;
     }
-    if (f.currentmode & 0x1) useLastFaceInfo(mFdInfo, &f.faceInfo);
+    if (f.currentmode & 0x1) holdLastFaces(mFdInfo, &f.faceInfo);
     FB_LOGD("pvFace->face_num %d faceInfo %d", f.faceInfo.faceNum, mFdInfo.number_of_faces);
 }
 
-bool Algorithm_Preview::readHal(const IMetadata* hal, FrameLocal& f) {
+// Faces of the dual preview: the newest result of the half second before the
+// frame's P1 timestamp, whatever sensor it was detected on.
+void PreviewTranslation::readFacesWindow(const IMetadata* hal, FrameLocal& f) {
+    android::sp<IFDContainer> fd = IFDContainer::createInstance(mVariant.tag, IFDContainer::eFDContainer_Opt_Read);
+    MINT64 t = 0;
+    if (!kelo::tryGetMetadata<MINT64>(hal, MTK_P1NODE_FRAME_TIMESTAMP, t)) FB_LOGE("Can not get p1 timestamp meta.");
+    if (fd == nullptr) return;
+    std::vector<MTKFDContainerInfo*> results = fd->queryLock(t - 500000000, t);
+    if (results.empty()) {
+        FB_LOGD("fdChunk FD size:%lu", static_cast<unsigned long>(results.size()));
+    } else if (results.back() == nullptr) {
+        FB_LOGD("fdChunk FD data is not found");
+    } else {
+        const MTKFDContainerInfo& info = *results.back();
+        int n = kelo::faceCount(info);
+        FB_LOGD("fdChunk FD num:%d, MAX_FACES: %d", info.number_of_faces, kMaxFaces);
+        for (int i = 0; i < n; ++i) {
+            f.faceInfo.rect[i] = kelo::faceRect(info, i);
+            faceIds[i] = kelo::faceId(info, i);
+            const __tagKeloRect& r = f.faceInfo.rect[i];
+            FB_LOGD("fdChunk FD[%d] fdChunk %d %d %d %d, facenum: %d faceId %d", i, r.left, r.top, r.right, r.bottom,
+                    n, faceIds[i]);
+        }
+        f.faceInfo.faceNum = n;
+    }
+    fd->queryUnlock(results);
+}
+
+bool PreviewTranslation::readHal(const IMetadata* hal, FrameLocal& f) {
     using kelo::tryGetMetadata;
     tryGetMetadata<MINT32>(hal, MTK_PIPELINE_FRAME_NUMBER, f.framenumber);
     FB_LOGD("framenumber =%d", f.framenumber);
@@ -223,7 +322,10 @@ bool Algorithm_Preview::readHal(const IMetadata* hal, FrameLocal& f) {
         return false;
     }
 
-    readFaces(hal, f);
+    if (mVariant.dual)
+        readFacesWindow(hal, f);
+    else
+        readFaces(hal, f);
 
     MRect r;
     if (tryGetMetadata<MRect>(hal, MTK_P1NODE_YUV_CROP_REGION, r)) {
@@ -240,7 +342,7 @@ bool Algorithm_Preview::readHal(const IMetadata* hal, FrameLocal& f) {
     }
     if (tryGetMetadata<MRect>(hal, MTK_P1NODE_SENOSR_CROP_REGION, r)) {
         cropP1SensorRegion = r;
-        updatePlatformZoomRatio();
+        if (!mVariant.dual) updatePlatformZoomRatio();
         FB_LOGE("cropP1SensorRegion: [%d,%d %dx%d]  platformZoomRatio = %f ", r.p.x, r.p.y, r.s.w, r.s.h,
                 platformZoomRatio);
     } else {
@@ -255,7 +357,7 @@ bool Algorithm_Preview::readHal(const IMetadata* hal, FrameLocal& f) {
     return true;
 }
 
-void Algorithm_Preview::readDynamic(const IMetadata* dyn, FrameLocal& f) {
+void PreviewTranslation::readDynamic(const IMetadata* dyn, FrameLocal& f) {
     using kelo::tryGetMetadata;
     // A dynamic container without one of these tags means 0, not "keep".
     MINT32 tempSensorGain = 0, tempIspGain = 0, tempLux = 0, tempAdrc = 0, iso = 0, cct = 0;
@@ -340,7 +442,7 @@ void Algorithm_Preview::readDynamic(const IMetadata* dyn, FrameLocal& f) {
             refocusLevel, afStatus, focusDistance, num, afRoi[0], afRoi[1], afRoi[2], afRoi[3]);
 }
 
-void Algorithm_Preview::satAdjust(const CameraAlgoParams& block, FrameLocal& f) {
+void PreviewTranslation::satAdjust(const CameraAlgoParams& block, FrameLocal& f) {
     static const MINT32 kRoles[4] = {1, 2, 3, 5};
     for (int k = 0; k < 4; ++k) {
         const SatCamParams& cam = block.satCamParams[k];
@@ -375,7 +477,7 @@ void Algorithm_Preview::satAdjust(const CameraAlgoParams& block, FrameLocal& f) 
             f.cameraType, f.cameraSatRole, mDigitalZoom);
 }
 
-void Algorithm_Preview::writeBlock(CameraAlgoParams& b, const FrameLocal& f) const {
+void PreviewTranslation::writeBlock(CameraAlgoParams& b, const FrameLocal& f) const {
     b.realGain = realGain;
     b.luxIndexPreview = luxIndex;
     b.adrcGainPreview = adrcGain;
@@ -383,8 +485,10 @@ void Algorithm_Preview::writeBlock(CameraAlgoParams& b, const FrameLocal& f) con
     b.previewGainFields[1] = mGainFieldB;
     b.safeGain = safeGain;
     std::memset(b.preview3AZero_2124, 0, sizeof(b.preview3AZero_2124));
-    b.realGain2 = realGain;
-    b.adrcGain2 = adrcGain;
+    if (!mVariant.dual) {
+        b.realGain2 = realGain;
+        b.adrcGain2 = adrcGain;
+    }
     b.ispGain = ispGain;
     b.sensorGain = sensorGain;
     b.preview3AZero_2208 = 0;
@@ -406,7 +510,7 @@ void Algorithm_Preview::writeBlock(CameraAlgoParams& b, const FrameLocal& f) con
     b.mCameraFacing = mCameraFacing;
     std::memcpy(b.cameraType, f.cameraType, sizeof(b.cameraType));
     std::memcpy(b.cameraComposition, f.cameraComposition, sizeof(b.cameraComposition));
-    b.cameraSatRole = f.cameraSatRole;
+    if (!mVariant.dual) b.cameraSatRole = f.cameraSatRole;
     b.orientation = orientation;
     b.faceInfoPreview = f.faceInfo;
 
@@ -416,6 +520,7 @@ void Algorithm_Preview::writeBlock(CameraAlgoParams& b, const FrameLocal& f) con
     b.beautyPreviewState = f.beautyPreviewState;
 
     b.afRoi = __tagKeloRect{afRoi[0], afRoi[1], afRoi[2], afRoi[3]};
+    if (mVariant.dual) b.aeRoi[0] = __tagKeloRect{aeRoi[0], aeRoi[1], aeRoi[2], aeRoi[3]};
     std::memcpy(b.beautyParams, beautyParams, sizeof(b.beautyParams));
     b.beautyAlgoType = beautyAlgoType;
     std::memcpy(b.makeupParams, makeupParams, sizeof(b.makeupParams));
@@ -429,7 +534,7 @@ void Algorithm_Preview::writeBlock(CameraAlgoParams& b, const FrameLocal& f) con
     b.platformZoomRatio = platformZoomRatio;
     b.mDigitalZoom = mDigitalZoom;
     b.prvBokehLevel = refocusLevel;
-    b.mVideoBeautyLevel = mVideoBeautyLevel;
+    if (!mVariant.dual) b.mVideoBeautyLevel = mVideoBeautyLevel;
     b.portraitLight = portraitLight;
     b.previewModeType = static_cast<MINT64>(f.currentmode);
     b.previewdetect = previewdetect;
@@ -444,7 +549,7 @@ void Algorithm_Preview::writeBlock(CameraAlgoParams& b, const FrameLocal& f) con
     b.flashStatus = f.flashStatus;
     b.requestId = static_cast<MINT64>(f.requestId);
     b.currentUiMode = currentUiMode;
-    b.singleBlurPreviewLevel = f.singleBlurPreviewLevel;
+    if (!mVariant.dual) b.singleBlurPreviewLevel = f.singleBlurPreviewLevel;
     b.eyeDetectEnable = eyeDetectEnable;
     b.eyeTrackId = eyeTrackId;
     std::memcpy(b.faceIds, faceIds, sizeof(b.faceIds));
@@ -453,10 +558,10 @@ void Algorithm_Preview::writeBlock(CameraAlgoParams& b, const FrameLocal& f) con
     setCrop(b.p1ScalerCrop, cropP1ScaleRegion);
     setCrop(b.p1SensorCrop, cropP1SensorRegion);
     setCrop(b.p1ResizeCrop, cropP1ResizeRegion);
-    b.stepBeauty = f.stepBeauty;
+    if (!mVariant.dual) b.stepBeauty = f.stepBeauty;
 }
 
-int Algorithm_Preview::updateParameters(void* request, void* callback) {
+int PreviewTranslation::updateParameters(void* request, void* callback) {
     FB_LOGD(" pRequest %p,  pCallback=%p", request, callback);
     Request* req = static_cast<Request*>(request);
     if (!req) {
@@ -476,12 +581,22 @@ int Algorithm_Preview::updateParameters(void* request, void* callback) {
 
     if (app.get()) readApp(app.get(), f);
     if (hal.get() && !readHal(hal.get(), f)) return 0;
+    if (mVariant.dual) {
+        kelo::MetaGuard hal2(req->mIMetadataHal2);
+        if (hal2.get()) {
+            MINT32 frameNo2 = 0, requestId2 = 0;
+            kelo::tryGetMetadata<MINT32>(hal2.get(), MTK_PIPELINE_FRAME_NUMBER, frameNo2);
+            kelo::tryGetMetadata<MINT32>(hal2.get(), MTK_PIPELINE_REQUEST_ID, requestId2);
+            FB_LOGD("frameNo2 =%d", frameNo2);
+            FB_LOGD("requestid2 =%d", requestId2);
+        }
+    }
     if (dyn.get()) readDynamic(dyn.get(), f);
     if (!block) {
         FB_LOGE("no parameter block for instance %d", pipelineCameraId);
         return 0;
     }
-    if (block->zoomParamA != 0) satAdjust(*block, f);
+    if (!mVariant.dual && block->zoomParamA != 0) satAdjust(*block, f);
 
     previewModeType = static_cast<MINT64>(f.currentmode);
     FB_LOGD("previewModeType =%d, currentmode =%d", static_cast<int>(previewModeType), f.currentmode);
@@ -493,3 +608,5 @@ int Algorithm_Preview::updateParameters(void* request, void* callback) {
     prevIspGain = ispGain;
     return 0;
 }
+
+}  // namespace kelo

@@ -1,0 +1,16 @@
+#pragma once
+// One large synthetic scene seen through each back camera's field of view:
+// the ultra-wide (smallest basic zoom ratio) sees all of it, a camera of basic
+// ratio b sees its central (b0 / b) part, so the cameras' pictures of one
+// point agree and a zoom across cameras looks continuous.
+#include <camhal_testing/ImageBuffers.h>
+
+#include <cstdint>
+
+namespace camsim {
+
+// Draws the part of the scene a camera of basic ratio `basic` sees (the
+// widest camera's ratio is `widest`) into an NV21 image, with seeded noise.
+void drawCameraView(camhal::HostImageBuffer& img, float basic, float widest, uint32_t seed);
+
+}  // namespace camsim
