@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "FrameMemcpy.h"
 #include "rawnr/KeloRAWNRImp.h"
 #include "support/CountingCallback.h"
 #include "support/ReplacedNew.h"
@@ -77,6 +78,7 @@ struct Host {
     }
     ~Host() {
         provider->uninit();
+        kelostandin::reset();
         kelostandin::setRecording(true);
     }
     void runBurst() {
@@ -172,24 +174,12 @@ void BM_Hal3ACreateRelease(benchmark::State& state) {
 BENCHMARK(BM_Hal3ACreateRelease)->Unit(benchmark::kNanosecond);
 
 void BM_Memcpy12MPRaw(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(kW) * kH * 10 / 8;
-    std::vector<uint8_t> a(n, 1), b(n, 0);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+    benchsupport::frameMemcpy(state, static_cast<size_t>(kW) * kH * 10 / 8);
 }
 BENCHMARK(BM_Memcpy12MPRaw)->Unit(benchmark::kMicrosecond);
 
 // The per-frame block refresh alone.
-void BM_MemcpyParameterBlock(benchmark::State& state) {
-    std::vector<uint8_t> a(sizeof(CameraAlgoParams), 1), b(sizeof(CameraAlgoParams), 0);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_MemcpyParameterBlock(benchmark::State& state) { benchsupport::frameMemcpy(state, sizeof(CameraAlgoParams)); }
 BENCHMARK(BM_MemcpyParameterBlock)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
