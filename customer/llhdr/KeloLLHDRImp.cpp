@@ -86,13 +86,7 @@ void KeloLLHDRProviderImp::readSensorFacts() {
         MY_LOGE("LLHDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
-    if (s.hasColorFilter) {
-        bayerFilter = s.colorFilter;
-        MY_LOGD("LLHDR bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
-    } else {
-        MY_LOGE("LLHDR !no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT("
-                "ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
-    }
+    readColorFilter(s);
     readSensorTexts(s);
 }
 

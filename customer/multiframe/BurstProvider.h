@@ -199,8 +199,12 @@ protected:
     // Facing (and pipelineCameraId), camera type and composition texts from
     // the shared reads; each missing one logs its line and keeps its value.
     void readSensorTexts(const kelo::SensorStatic& st);
+    // The colour filter arrangement into bayerFilter, with the member's word
+    // in its lines (low-light HDR, raw NR); kept when the entry is missing.
+    void readColorFilter(const kelo::SensorStatic& st);
 
-    // ---- frame 0's block fields of a raw member (RawBurstParams.cpp): the
+    // ---- frame 0's block fields of a raw member (RawBurstParams.cpp; raw NR
+    // writes them on every frame): the
     // 3A values of the dynamic metadata (gains 1, lux index 100, exposure
     // index 0, 33 ms without it), the AWB gains normalised to green (0
     // without HAL metadata or with a green gain of 0), the member's faces,
@@ -212,6 +216,8 @@ protected:
         MINT32 orientation = 270;
         MUINT64 dumpTimestamp = 0;
         _tagKeloFaceInfo faces{};
+        bool summaryLine = true;  // the "sensorGainNormal" line after the 3A values
+        bool frameCount = true;   // multiFrameCount written (raw NR leaves it)
     };
     void writeRawFrameZero(const RawFrameZero& z, const NSCam::IMetadata* hal, const NSCam::IMetadata* dynamic);
 

@@ -42,6 +42,17 @@ void BurstProvider::readAECompensationStep(const IMetadata& st) {
     }
 }
 
+void BurstProvider::readColorFilter(const kelo::SensorStatic& st) {
+    if (st.hasColorFilter) {
+        bayerFilter = st.colorFilter;
+        MY_LOGD("%s bayerFilter : %s(%d)", mTraits.text, bayerFilterTypeToStr(bayerFilter), bayerFilter);
+    } else {
+        MY_LOGE("%s !no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT("
+                "ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)",
+                mTraits.text);
+    }
+}
+
 void BurstProvider::readSensorTexts(const kelo::SensorStatic& st) {
     if (st.hasFacing) {
         cameraFacingShot = st.facing;

@@ -18,7 +18,7 @@ void BurstProvider::writeRawFrameZero(const RawFrameZero& z, const IMetadata* ha
     const char* T = mTraits.text;
     // 3A values and AWB of the frame.
     const FrameExposure e = readFrameExposure(dyn);
-    if (dyn)
+    if (dyn && z.summaryLine)
         MY_LOGD("%s request(%d/%d) sensorGainNormal: %f, expoTimeNormal: %f, ispGainNormal: %f", T, z.index + 1,
                 z.count, static_cast<double>(e.sensorGain), static_cast<double>(e.exposureMs),
                 static_cast<double>(e.ispGain));
@@ -53,7 +53,7 @@ void BurstProvider::writeRawFrameZero(const RawFrameZero& z, const IMetadata* ha
     p.ispGainShot = e.ispGain;
     p.adrcGainShot = e.adrcGain;
     p.exposureTimeMs = saturateToInt32(e.exposureMs);
-    p.multiFrameCount = mFrameCount;
+    if (z.frameCount) p.multiFrameCount = mFrameCount;
     p.bayerFilter = bayerFilter;
     p.remosaicShot = 1;
     static_assert(sizeof(p.shadingGainTable) == sizeof(mShadingGain), "3536-byte shading table");

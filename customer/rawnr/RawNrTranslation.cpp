@@ -9,7 +9,6 @@
 #include "keloalgo/DumpTimestamp.h"
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
-#include "keloalgo/Saturate.h"
 #include "rawnr/KeloRAWNRImp.h"
 #include "rawnr/KeloRAWNRLog.h"
 
@@ -29,13 +28,7 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
     if (!st.hasProvider) {
         MY_LOGE("RAWNR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
     } else {
-        if (st.hasColorFilter) {
-            bayerFilter = st.colorFilter;
-            MY_LOGD("RAWNR bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
-        } else {
-            MY_LOGE("RAWNR !no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT("
-                    "ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
-        }
+        readColorFilter(st);
         readSensorTexts(st);
     }
 
@@ -60,56 +53,29 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
         MY_LOGD("RAWNR isRawnrCapture: %d", isRawnrCapture);
     }
 
-    const kelo::mf::FrameExposure e = readFrameExposure(dyn.get());
     MINT32 awbCct = 4500;
     if (dyn.get()) {
         awbCct = 0;
         kelo::tryGetMetadata<MINT32>(dyn.get(), MTK_3A_FEATURE_AWB_CCT, awbCct);
         MY_LOGD("RAWNR tempAwbCCT: %d", awbCct);
     }
-    float awb[3];
-    normalisedAwb(hal.get(), awb);
-    _tagKeloFaceInfo faces;
-    std::memset(&faces, 0, sizeof(faces));
-    if (hal.get()) faces = halFaceInfo(hal.get());
+    RawFrameZero z;
+    z.index = i;
+    z.count = n;
+    z.shotMode = kelo::rawnr::kShotMode;
+    z.orientation = orientation;
+    z.dumpTimestamp = dumpTimestamp;
+    if (hal.get()) z.faces = halFaceInfo(hal.get());
+    z.summaryLine = false;
+    z.frameCount = false;
+    writeRawFrameZero(z, hal.get(), dyn.get());
 
     CameraAlgoParams& p = *mParams;
-    p.shotMode = kelo::rawnr::kShotMode;
-    p.jpegOrientation = orientation;
-    p.dumpTimestamp = dumpTimestamp;
-    std::memcpy(p.blackLevel, mBlackLevel, sizeof(p.blackLevel));
-    p.cameraId = mOpenId;
-    p.cameraFacingShot = cameraFacingShot;
-    static_assert(sizeof(p.cameraTypeShot) == sizeof(cameraTypeShot), "16-byte camera type");
-    static_assert(sizeof(p.cameraCompositionShot) == sizeof(cameraCompositionShot), "65-byte composition");
-    std::memcpy(p.cameraTypeShot, cameraTypeShot, sizeof(p.cameraTypeShot));
-    std::memcpy(p.cameraCompositionShot, cameraCompositionShot, sizeof(p.cameraCompositionShot));
-    MY_LOGD("RAWNR cameraId:%d, cameraFacingShot:%d, cameraTypeShot:%.*s, cameraCompositionForShot:%.*s", p.cameraId,
-            p.cameraFacingShot, kelo::kCameraTypeLen, cameraTypeShot, kelo::kCameraCompositionLen,
-            cameraCompositionShot);
-    p.faceInfo = faces;
-    p.awbRGainNorm = awb[0];
-    p.awbBGainNorm = awb[1];
-    p.awbGGainNorm = awb[2];
-    p.realGain2 = e.ispGain * e.sensorGain;
+    p.realGain2 = p.ispGain * p.sensorGain;
     p.ispGainShort = 0.f;
     p.sensorGainShort = 0.f;
     p.expoTimeShort = 0.f;
-    p.ispGain = e.ispGain;
-    p.sensorGain = e.sensorGain;
-    p.adrcGain = e.adrcGain;
-    p.exposureTime = e.exposureMs;
-    p.luxIndex = e.luxIndex;
-    p.expIndex = e.expIndex;
-    p.sensorGainShot = e.sensorGain;
-    p.ispGainShot = e.ispGain;
-    p.adrcGainShot = e.adrcGain;
     p.awbShotCct = awbCct;
-    p.exposureTimeMs = kelo::saturateToInt32(e.exposureMs);
-    p.bayerFilter = bayerFilter;
-    p.remosaicShot = 1;
-    static_assert(sizeof(p.shadingGainTable) == sizeof(mShadingGain), "3536-byte shading table");
-    std::memcpy(p.shadingGainTable, mShadingGain, sizeof(p.shadingGainTable));
     p.isRawnrCapture = isRawnrCapture;
     MY_LOGD("RAWNR sensorGainShort: %f, expoTimeShort: %f, ispGainShort: %f", 0.0, 0.0, 0.0);
     return android::OK;
