@@ -122,7 +122,7 @@ void KeloHDRProviderImpl::logPassEnd(int, int, int result, int64_t ms) const {
 void KeloHDRProviderImpl::readSensorFacts() {
     android::sp<IMetadataProvider> provider = NSMetadataProviderManager::valueFor(mOpenId);
     if (provider == nullptr) {
-        MY_LOGE("HDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
+        MY_LOGE_AS("negotiate", "HDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
     readAECompensation(provider->getMtkStaticCharacteristics());
@@ -130,9 +130,9 @@ void KeloHDRProviderImpl::readSensorFacts() {
     if (s.hasFacing) {
         cameraFacingShot = s.facing;
         pipelineCameraId = kelo::pipelineCameraIdForFacing(s.facing);
-        MY_LOGD("%s: cameraFacingShot : %d, mOpenId: %d", __FUNCTION__, cameraFacingShot, mOpenId);
+        MY_LOGD_AS("negotiate", "%s: cameraFacingShot : %d, mOpenId: %d", "negotiate", cameraFacingShot, mOpenId);
     } else {
-        MY_LOGE("%s: !no static info: MTK_SENSOR_INFO_FACING(ANDROID_LENS_FACING), mOpenId: %d", __FUNCTION__,
+        MY_LOGE_AS("negotiate", "%s: !no static info: MTK_SENSOR_INFO_FACING(ANDROID_LENS_FACING), mOpenId: %d", "negotiate",
                 mOpenId);
     }
 }

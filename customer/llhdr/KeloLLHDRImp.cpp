@@ -83,7 +83,7 @@ bool KeloLLHDRProviderImp::getCurrentCaptureParam(int sensorId, bool useFrontGra
 void KeloLLHDRProviderImp::readSensorFacts() {
     kelo::SensorStatic s = kelo::readSensorStatic(mOpenId);
     if (!s.hasProvider) {
-        MY_LOGE("LLHDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
+        MY_LOGE_AS("negotiate", "LLHDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
     readColorFilter(s);

@@ -17,11 +17,11 @@ AppValues readAppValues(const IMetadata* app) {
     if (!app) return v;
     DumpTimestamp ts = readDumpTimestamp(app);
     v.dumpTimestamp = ts.value;
-    MY_LOGD("localtime: %s, count=%d, dumpTimestamp: %ld", ts.text, ts.count, static_cast<long>(ts.value));
+    MY_LOGD_AS("updateParameters", "localtime: %s, count=%d, dumpTimestamp: %ld", ts.text, ts.count, static_cast<long>(ts.value));
     tryGetMetadata<MINT32>(app, KELO_CONTROL_CURRENTMODE, v.currentMode);
-    MY_LOGD("LLHDR shot raw modeType: %d, currentMode:%d", static_cast<int>(kShotMode), v.currentMode);
+    MY_LOGD_AS("updateParameters", "LLHDR shot raw modeType: %d, currentMode:%d", static_cast<int>(kShotMode), v.currentMode);
     tryGetMetadata<MINT32>(app, ANDROID_JPEG_ORIENTATION, v.orientation);
-    MY_LOGD("LLHDR shot raw jpeg orientation: %d", v.orientation);
+    MY_LOGD_AS("updateParameters", "LLHDR shot raw jpeg orientation: %d", v.orientation);
     return v;
 }
 

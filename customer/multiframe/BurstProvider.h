@@ -198,10 +198,11 @@ protected:
     void readAECompensationStep(const NSCam::IMetadata& staticMeta);
     // Facing (and pipelineCameraId), camera type and composition texts from
     // the shared reads; each missing one logs its line and keeps its value.
-    void readSensorTexts(const kelo::SensorStatic& st);
+    // `op` names the operation in the lines (the reads serve it).
+    void readSensorTexts(const kelo::SensorStatic& st, const char* op = "negotiate");
     // The colour filter arrangement into bayerFilter, with the member's word
     // in its lines (low-light HDR, raw NR); kept when the entry is missing.
-    void readColorFilter(const kelo::SensorStatic& st);
+    void readColorFilter(const kelo::SensorStatic& st, const char* op = "negotiate");
 
     // ---- frame 0's block fields of a raw member (RawBurstParams.cpp; raw NR
     // writes them on every frame): the

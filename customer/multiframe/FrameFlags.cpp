@@ -17,7 +17,7 @@ void BurstProvider::addFrameFlags(NSCam::IMetadata* hal, bool lastFrame) const {
     setEntry<MUINT8>(hal, HAL_PRIVATE_FLAG_1, 1);
     const MINT32 byPassLCE = property_get_int32("vendor.debug.camera.bypasslce", 1);
     setEntry<MINT32>(hal, MTK_3A_ISP_BYPASS_LCE, byPassLCE);
-    MY_LOGD("%s Meta MTK_3A_ISP_BYPASS_LCE byPassLCE %d", mTraits.text, byPassLCE);
+    MY_LOGD_AS("negotiate", "%s Meta MTK_3A_ISP_BYPASS_LCE byPassLCE %d", mTraits.text, byPassLCE);
 }
 
 }  // namespace mf

@@ -30,23 +30,23 @@ FrameExposure BurstProvider::readFrameExposure(const IMetadata* dyn) const {
     const char* T = mTraits.text;
     const MINT32 tempSensorGain = item32(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN);
     e.sensorGain = static_cast<float>(tempSensorGain) / 1024.f;
-    MY_LOGD("%s sensorGain: %f, tempSensorGain: %ld", T, static_cast<double>(e.sensorGain),
+    MY_LOGD_AS("updateParameters", "%s sensorGain: %f, tempSensorGain: %ld", T, static_cast<double>(e.sensorGain),
             static_cast<long>(tempSensorGain));
     const MINT32 tempIspGain = item32(dyn, MTK_3A_FEATURE_AE_ISP_GAIN);
     e.ispGain = static_cast<float>(tempIspGain) / 4096.f;
-    MY_LOGD("%s ispGain: %f, tempIspGain: %ld", T, static_cast<double>(e.ispGain), static_cast<long>(tempIspGain));
+    MY_LOGD_AS("updateParameters", "%s ispGain: %f, tempIspGain: %ld", T, static_cast<double>(e.ispGain), static_cast<long>(tempIspGain));
     e.luxIndex = static_cast<float>(item32(dyn, MTK_3A_FEATURE_AE_LUX_INDEX));
-    MY_LOGD("%s luxIndex: %f", T, static_cast<double>(e.luxIndex));
+    MY_LOGD_AS("updateParameters", "%s luxIndex: %f", T, static_cast<double>(e.luxIndex));
     e.expIndex = static_cast<float>(item32(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX));
-    MY_LOGD("%s expIndex: %f", T, static_cast<double>(e.expIndex));
+    MY_LOGD_AS("updateParameters", "%s expIndex: %f", T, static_cast<double>(e.expIndex));
     e.adrcGain = static_cast<float>(item32(dyn, MTK_3A_FEATURE_ADRC_GAIN)) / 1000.f;
-    MY_LOGD("%s adrcGain: %f", T, static_cast<double>(e.adrcGain));
+    MY_LOGD_AS("updateParameters", "%s adrcGain: %f", T, static_cast<double>(e.adrcGain));
     MINT64 t = 0;
     tryGetMetadata<MINT64>(dyn, ANDROID_SENSOR_EXPOSURE_TIME, t);
     e.exposureMs = static_cast<float>(static_cast<double>(t) / 1000000.0);
-    MY_LOGD("%s exposureTime: %f", T, static_cast<double>(e.exposureMs));
+    MY_LOGD_AS("updateParameters", "%s exposureTime: %f", T, static_cast<double>(e.exposureMs));
     e.iso = item32(dyn, MTK_SENSOR_SENSITIVITY);
-    MY_LOGD("%s isoValue: %d", T, e.iso);
+    MY_LOGD_AS("updateParameters", "%s isoValue: %d", T, e.iso);
     return e;
 }
 
@@ -55,31 +55,31 @@ void BurstProvider::normalisedAwb(const IMetadata* hal, float out[3]) const {
     if (!hal) return;
     const char* T = mTraits.text;
     const MINT32 r = item32(hal, KELO_AWB_R_GAIN), g = item32(hal, KELO_AWB_G_GAIN), b = item32(hal, KELO_AWB_B_GAIN);
-    MY_LOGD("%s orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(r), static_cast<double>(b),
+    MY_LOGD_AS("updateParameters", "%s orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(r), static_cast<double>(b),
             static_cast<double>(g));
     if (g != 0) {
         out[0] = static_cast<float>(r) / static_cast<float>(g);
         out[1] = static_cast<float>(b) / static_cast<float>(g);
         out[2] = 1.0f;
     } else {
-        MY_LOGE("%s AWB green gain is 0: the normalised gains are 0", T);
+        MY_LOGE_AS("updateParameters", "%s AWB green gain is 0: the normalised gains are 0", T);
     }
-    MY_LOGD("%s modify awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(out[0]),
+    MY_LOGD_AS("updateParameters", "%s modify awbRGain: %f, awbBGain: %f, awbGGain: %f", T, static_cast<double>(out[0]),
             static_cast<double>(out[1]), static_cast<double>(out[2]));
 }
 
 _tagKeloFaceInfo BurstProvider::halFaceInfo(const IMetadata* hal) const {
     const char* T = mTraits.text;
     const FaceRects rects = readFaceRects(hal, MTK_FEATURE_FACE_RECTANGLES);
-    MY_LOGD("%s Detected Face (MTK_FEATURE_FACE_RECTANGLES)totalFaceRects : %d", T, rects.total);
+    MY_LOGD_AS("updateParameters", "%s Detected Face (MTK_FEATURE_FACE_RECTANGLES)totalFaceRects : %d", T, rects.total);
     const _tagKeloFaceInfo faces = faceInfoFrom(rects, FaceForm::Corners);
     for (int i = 0; i < faces.faceNum; ++i) {
         const __tagKeloRect& r = faces.rect[i];
-        MY_LOGD("%s Detected Face Rect[%zd]: (xmin, ymin, xmax, ymax) => (%d, %d, %d, %d), totalnum: %d", T,
+        MY_LOGD_AS("updateParameters", "%s Detected Face Rect[%zd]: (xmin, ymin, xmax, ymax) => (%d, %d, %d, %d), totalnum: %d", T,
                 static_cast<ssize_t>(i), r.left, r.top, r.right, r.bottom, rects.total);
-        MY_LOGD("%s capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", T, i, r.left, r.top, r.right, r.bottom);
+        MY_LOGD_AS("updateParameters", "%s capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", T, i, r.left, r.top, r.right, r.bottom);
     }
-    MY_LOGD("%s capture face num %d.", T, faces.faceNum);
+    MY_LOGD_AS("updateParameters", "%s capture face num %d.", T, faces.faceNum);
     return faces;
 }
 

@@ -19,7 +19,7 @@ void BurstProvider::writeRawFrameZero(const RawFrameZero& z, const IMetadata* ha
     // 3A values and AWB of the frame.
     const FrameExposure e = readFrameExposure(dyn);
     if (dyn && z.summaryLine)
-        MY_LOGD("%s request(%d/%d) sensorGainNormal: %f, expoTimeNormal: %f, ispGainNormal: %f", T, z.index + 1,
+        MY_LOGD_AS("updateParameters", "%s request(%d/%d) sensorGainNormal: %f, expoTimeNormal: %f, ispGainNormal: %f", T, z.index + 1,
                 z.count, static_cast<double>(e.sensorGain), static_cast<double>(e.exposureMs),
                 static_cast<double>(e.ispGain));
     float awb[3];
@@ -36,7 +36,7 @@ void BurstProvider::writeRawFrameZero(const RawFrameZero& z, const IMetadata* ha
     static_assert(sizeof(p.cameraCompositionShot) == sizeof(cameraCompositionShot), "65-byte composition");
     std::memcpy(p.cameraTypeShot, cameraTypeShot, sizeof(p.cameraTypeShot));
     std::memcpy(p.cameraCompositionShot, cameraCompositionShot, sizeof(p.cameraCompositionShot));
-    MY_LOGD("%s cameraId:%d, cameraFacingShot:%d, cameraTypeShot:%.*s, cameraCompositionForShot:%.*s", T, p.cameraId,
+    MY_LOGD_AS("updateParameters", "%s cameraId:%d, cameraFacingShot:%d, cameraTypeShot:%.*s, cameraCompositionForShot:%.*s", T, p.cameraId,
             p.cameraFacingShot, static_cast<int>(sizeof(cameraTypeShot)), cameraTypeShot,
             static_cast<int>(sizeof(cameraCompositionShot)), cameraCompositionShot);
     p.faceInfo = z.faces;

@@ -119,42 +119,42 @@ bool KeloRAWNRProviderImp::getCurrentCaptureParam(int sensorId, bool useFrontGra
 
 bool KeloRAWNRProviderImp::planFrameCount(NS3Av3::IHal3A* hal3A, MINT32 sensorId, int32_t* count) {
     if (!getLowlightMergeNumSAT) {
-        MY_LOGE("getLowlightMergeNumSAT is NULL, setCaptureNum failed");
+        MY_LOGE_AS("getCurrentCaptureParam", "getLowlightMergeNumSAT is NULL, setCaptureNum failed");
         return false;
     }
     if (!hal3A || !count) return false;
     const kelo::SensorStatic st = kelo::readSensorStatic(sensorId);
     if (!st.hasProvider) {
-        MY_LOGE("RAWNR pMetadataProvider.get() == NULL, sensorId: %d", sensorId);
+        MY_LOGE_AS("getCurrentCaptureParam", "RAWNR pMetadataProvider.get() == NULL, sensorId: %d", sensorId);
         return false;
     }
     if (!st.hasFacing) {
-        MY_LOGE("cameraFace !no static info: MTK_SENSOR_INFO_FACING");
+        MY_LOGE_AS("getCurrentCaptureParam", "cameraFace !no static info: MTK_SENSOR_INFO_FACING");
         return false;
     }
-    MY_LOGD("cameraFace : %d, sensorId: %d", st.facing, sensorId);
+    MY_LOGD_AS("getCurrentCaptureParam", "cameraFace : %d, sensorId: %d", st.facing, sensorId);
     if (!st.hasType) {
-        MY_LOGE("cameraTypeShot !no static info: COM_KELO_CHI_OVERRIDE_CAMERATYPE");
+        MY_LOGE_AS("getCurrentCaptureParam", "cameraTypeShot !no static info: COM_KELO_CHI_OVERRIDE_CAMERATYPE");
         return false;
     }
     // The library takes a C string: at most 15 characters and the terminator.
     char type[kelo::kCameraTypeLen] = {};
     std::memcpy(type, st.type, sizeof(type) - 1);
-    MY_LOGD("cameraTypeShot: %s, count=%d", type, st.typeCount);
+    MY_LOGD_AS("getCurrentCaptureParam", "cameraTypeShot: %s, count=%d", type, st.typeCount);
     NSCam::SNS::SNSCaptureParam exposure = kelo::mf::freshCaptureParam();
     hal3A->send3ACtrl(NS3Av3::E3ACtrl_GetExposureParam, reinterpret_cast<MINTPTR>(&exposure), 0);
     const MINT32 iso = exposure.u4RealISO > static_cast<MUINT32>(std::numeric_limits<MINT32>::max())
                            ? std::numeric_limits<MINT32>::max()
                            : static_cast<MINT32>(exposure.u4RealISO);
-    MY_LOGD("RAWNR isoValue :%d", iso);
+    MY_LOGD_AS("getCurrentCaptureParam", "RAWNR isoValue :%d", iso);
     int32_t n = getLowlightMergeNumSAT(sensorId, st.facing == 0 ? 1 : 0, type, 0, 0, iso, 20, 0, 0, 0);
-    MY_LOGD("captureNum:%d from getLowlightMergeNumSAT", n);
+    MY_LOGD_AS("getCurrentCaptureParam", "captureNum:%d from getLowlightMergeNumSAT", n);
     if (n < 1) {
-        MY_LOGE("RAWNR the tuning library plans %d frames: no burst", n);
+        MY_LOGE_AS("getCurrentCaptureParam", "RAWNR the tuning library plans %d frames: no burst", n);
         return false;
     }
     if (n > rawnr::kMaxBurstFrames) {
-        MY_LOGE("RAWNR the tuning library plans %d frames: cut to %d", n, rawnr::kMaxBurstFrames);
+        MY_LOGE_AS("getCurrentCaptureParam", "RAWNR the tuning library plans %d frames: cut to %d", n, rawnr::kMaxBurstFrames);
         n = rawnr::kMaxBurstFrames;
     }
     mLowLightEVs = 0;
@@ -166,14 +166,14 @@ MUINT8 KeloRAWNRProviderImp::readFrameStatics(MINT32 sensorId) {
     MUINT8 facing = 0;
     android::sp<IMetadataProvider> provider = NSMetadataProviderManager::valueFor(sensorId);
     if (!provider.get()) {
-        MY_LOGE("RAWNR pMetadataProvider.get() == NULL, cameraId: %d", sensorId);
+        MY_LOGE_AS("negotiate", "RAWNR pMetadataProvider.get() == NULL, cameraId: %d", sensorId);
         return facing;
     }
     const IMetadata& meta = provider->getMtkStaticCharacteristics();
     if (kelo::tryGetMetadata<MUINT8>(&meta, MTK_SENSOR_INFO_FACING, facing))
-        MY_LOGD("cameraFacingShot : %d, cameraId: %d", facing, sensorId);
+        MY_LOGD_AS("negotiate", "cameraFacingShot : %d, cameraId: %d", facing, sensorId);
     else
-        MY_LOGE("cameraFacingShot !no static info: MTK_SENSOR_INFO_FACING");
+        MY_LOGE_AS("negotiate", "cameraFacingShot !no static info: MTK_SENSOR_INFO_FACING");
     readAECompensationStep(meta);
     return facing;
 }
@@ -182,7 +182,7 @@ bool KeloRAWNRProviderImp::readLowLightPlan(MINT32 sensorId) {
     // Created only here, where it is used, and gone on every path out.
     auto hal3A = kelo::createHal3A(sensorId, kLowLight3AUser);
     if (!hal3A) {
-        MY_LOGE("LLSHDR create IHal3A instance failed");
+        MY_LOGE_AS("negotiate", "LLSHDR create IHal3A instance failed");
         return false;
     }
     float evs[kelo::mf::kMaxPlanFrames];
@@ -190,13 +190,13 @@ bool KeloRAWNRProviderImp::readLowLightPlan(MINT32 sensorId) {
     const int count = reply < rawnr::kMaxLowLightFrames ? reply : rawnr::kMaxLowLightFrames;
     mLowLightEVs = 0;
     if (count < 1) {
-        MY_LOGE("RAWNR low-light mode: the 3A plans %d frames: declined", reply);
+        MY_LOGE_AS("negotiate", "RAWNR low-light mode: the 3A plans %d frames: declined", reply);
         return false;
     }
     mFrameCount = count;
     for (int i = 0; i < count; ++i) {
         mFrameEV[static_cast<size_t>(i)] = evs[i];
-        MY_LOGD("RAWNR need to execute %f  snsCaptureparam.capture_frame_num = %d ", static_cast<double>(evs[i]),
+        MY_LOGD_AS("negotiate", "RAWNR need to execute %f  snsCaptureparam.capture_frame_num = %d ", static_cast<double>(evs[i]),
                 count);
     }
     mLowLightEVs = count;
@@ -205,26 +205,26 @@ bool KeloRAWNRProviderImp::readLowLightPlan(MINT32 sensorId) {
 
 void KeloRAWNRProviderImp::addFrameMetadata(Selection& sel, bool lowLight) {
     const int i = sel.mRequestIndex, n = sel.mRequestCount;
-    MY_LOGD("RAWNR request(%d/%d)", i + 1, n);
+    MY_LOGD_AS("negotiate", "RAWNR request(%d/%d)", i + 1, n);
     auto app = std::make_shared<IMetadata>();
     auto hal = std::make_shared<IMetadata>();
     kelo::setEntry<MINT32>(hal.get(), MTK_ISP_LTM_BIT_MODE, 14);
-    MY_LOGD("RAWNR Meta MTK_ISP_LTM_BIT_MODE RAWNR 14");
+    MY_LOGD_AS("negotiate", "RAWNR Meta MTK_ISP_LTM_BIT_MODE RAWNR 14");
     kelo::setEntry<MINT32>(hal.get(), MTK_KELO_RAW14_FLAG, 1);
-    MY_LOGD("Set MTK_KELO_RAW14_FLAG to 1!");
+    MY_LOGD_AS("negotiate", "Set MTK_KELO_RAW14_FLAG to 1!");
     if (lowLight) {
         float ev = 0.f;
         MINT32 aeExpComp = 0;
         if (!lowLightEV(i, &ev)) {
-            MY_LOGE("RAWNR request(%d/%d) has no EV of its own (%d planned): no exposure compensation", i + 1, n,
+            MY_LOGE_AS("negotiate", "RAWNR request(%d/%d) has no EV of its own (%d planned): no exposure compensation", i + 1, n,
                     mLowLightEVs);
         } else if (evToCompensation(ev, &aeExpComp)) {
             kelo::setEntry<MINT32>(app.get(), ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION, aeExpComp);
-            MY_LOGD("RAWNR request(%d/%d), ev: %f, mfExpCompStep: %f, aeExpComp: %d", i + 1, n,
+            MY_LOGD_AS("negotiate", "RAWNR request(%d/%d), ev: %f, mfExpCompStep: %f, aeExpComp: %d", i + 1, n,
                     static_cast<double>(ev), static_cast<double>(mfExpCompStep), aeExpComp);
         }
         kelo::setEntry<MINT32>(app.get(), MTK_CONTROL_CAPTURE_TUNING_HINT, rawnr::kTuningHint);
-        MY_LOGD("RAWNR tuningHint: %d", rawnr::kTuningHint);
+        MY_LOGD_AS("negotiate", "RAWNR tuningHint: %d", rawnr::kTuningHint);
     }
     sel.mIMetadataApp.setAddtional(app);
     sel.mIMetadataHal.setAddtional(hal);

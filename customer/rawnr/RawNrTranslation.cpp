@@ -28,8 +28,8 @@ int KeloRAWNRProviderImp::updateParameters(void* request, void* callback) {
     if (!st.hasProvider) {
         MY_LOGE("RAWNR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
     } else {
-        readColorFilter(st);
-        readSensorTexts(st);
+        readColorFilter(st, "updateParameters");
+        readSensorTexts(st, "updateParameters");
     }
 
     const CameraAlgoParams* lib = keloalgointerfacefuncs::getInstance()->ops->get_algo_params(pipelineCameraId);

@@ -80,16 +80,16 @@ const KeloSNSProviderImpl::Property& KeloSNSProviderImpl::property() {
 void KeloSNSProviderImpl::readStatics() {
     android::sp<IMetadataProvider> provider = NSMetadataProviderManager::valueFor(mOpenId);
     if (!provider.get()) {
-        MY_LOGE("SNS pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
+        MY_LOGE_AS("negotiate", "SNS pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
     readAECompensation(provider->getMtkStaticCharacteristics());
     const kelo::SensorStatic st = kelo::readSensorStatic(mOpenId);
     if (st.hasColorFilter) {
         bayerFilter = st.colorFilter;
-        MY_LOGD("bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
+        MY_LOGD_AS("negotiate", "bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
     } else {
-        MY_LOGE("!no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT(ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
+        MY_LOGE_AS("negotiate", "!no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT(ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
     }
     readSensorTexts(st);
 }
