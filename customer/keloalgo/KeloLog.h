@@ -85,3 +85,15 @@ inline int tid() { return static_cast<int>(::gettid()); }
 // Operation entry and exit lines.
 #define FUNCTION_IN MY_LOGD("%s +", __FUNCTION__)
 #define FUNCTION_OUT MY_LOGD("%s -", __FUNCTION__)
+// Lines a helper writes on behalf of the operation that calls it: the prefix
+// names that operation (`fn`, a literal), as the lines always have.
+#if defined(KELO_LOG_WITH_TID) && KELO_LOG_WITH_TID
+#define KELO_LOG_PFX_ARGS_FN_(fn) ::kelo::tid(), (fn)
+#else
+#define KELO_LOG_PFX_ARGS_FN_(fn) (fn)
+#endif
+#define KELO_LOG_FN_(prio, fn, fmt, ...) KELO_LOG_RAW(prio, KELO_LOG_PFX_ fmt, KELO_LOG_PFX_ARGS_FN_(fn), ##__VA_ARGS__)
+#define MY_LOGD_FN(fn, fmt, ...) KELO_LOG_FN_(ANDROID_LOG_DEBUG, fn, fmt, ##__VA_ARGS__)
+#define MY_LOGI_FN(fn, fmt, ...) KELO_LOG_FN_(ANDROID_LOG_INFO, fn, fmt, ##__VA_ARGS__)
+#define MY_LOGE_FN(fn, fmt, ...) \
+    KELO_LOG_FN_(ANDROID_LOG_ERROR, fn, fmt " (%s){#%d:%s}", ##__VA_ARGS__, (fn), __LINE__, __FILE__)

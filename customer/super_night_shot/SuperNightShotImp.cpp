@@ -30,6 +30,8 @@ constexpr int kInputFormat = eImgFmt_BAYER10;
 constexpr int kOutputFormat = eImgFmt_BAYER16_UNPAK;
 constexpr int kOutputFormatRaw14 = eImgFmt_BAYER14_UNPAK;
 constexpr int kRaw14Frames = 10;
+// The statics are read for negotiate, and their lines say so.
+constexpr const char* kNegotiate = "negotiate";
 constexpr float kInitialEV[kelo::mf::kMaxPlanFrames] = {0, 0, 0, 0, -1, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 const kelo::mf::BurstTraits kSnsTraits = {
@@ -80,7 +82,7 @@ const KeloSNSProviderImpl::Property& KeloSNSProviderImpl::property() {
 void KeloSNSProviderImpl::readStatics() {
     android::sp<IMetadataProvider> provider = NSMetadataProviderManager::valueFor(mOpenId);
     if (!provider.get()) {
-        MY_LOGE("SNS pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
+        MY_LOGE_FN(kNegotiate, "SNS pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
     const IMetadata& meta = provider->getMtkStaticCharacteristics();
@@ -91,48 +93,51 @@ void KeloSNSProviderImpl::readStatics() {
         if (mAECompensationStep.denominator >= 1)
             mfExpCompStep = static_cast<float>(mAECompensationStep.numerator) /
                             static_cast<float>(mAECompensationStep.denominator);
-        MY_LOGD("SNS mAECompensationStep(%d/%d), mfExpCompStep: %f ", mAECompensationStep.numerator,
-                mAECompensationStep.denominator, static_cast<double>(mfExpCompStep));
+        MY_LOGD_FN(kNegotiate, "SNS mAECompensationStep(%d/%d), mfExpCompStep: %f ", mAECompensationStep.numerator,
+                   mAECompensationStep.denominator, static_cast<double>(mfExpCompStep));
     } else {
-        MY_LOGE("SNS !no static info: MTK_CONTROL_AE_COMPENSATION_STEP");
+        MY_LOGE_FN(kNegotiate, "SNS !no static info: MTK_CONTROL_AE_COMPENSATION_STEP");
     }
     IMetadata::IEntry range = meta.entryFor(MTK_CONTROL_AE_COMPENSATION_RANGE);
     if (range.count() >= 1) {
         for (size_t k = 0; k < 2 && k < range.count(); ++k) {
             mAECompensationRange[k] = range.itemAt(k, Type2Type<MINT32>());
-            MY_LOGD("SNS mAECompensationRange[%zu]: %d, count=%zu", k, mAECompensationRange[k], range.count());
+            MY_LOGD_FN(kNegotiate, "SNS mAECompensationRange[%zu]: %d, count=%zu", k, mAECompensationRange[k],
+                       range.count());
         }
     } else {
-        MY_LOGE("SNS !no static info: MTK_CONTROL_AE_COMPENSATION_RANGE");
+        MY_LOGE_FN(kNegotiate, "SNS !no static info: MTK_CONTROL_AE_COMPENSATION_RANGE");
     }
     const kelo::SensorStatic st = kelo::readSensorStatic(mOpenId);
     if (st.hasColorFilter) {
         bayerFilter = st.colorFilter;
-        MY_LOGD("bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
+        MY_LOGD_FN(kNegotiate, "bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
     } else {
-        MY_LOGE("!no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT(ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
+        MY_LOGE_FN(
+            kNegotiate,
+            "!no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT(ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
     }
     if (st.hasFacing) {
         cameraFacingShot = st.facing;
-        MY_LOGD("cameraFacingShot : %d, mOpenId: %d", cameraFacingShot, mOpenId);
+        MY_LOGD_FN(kNegotiate, "cameraFacingShot : %d, mOpenId: %d", cameraFacingShot, mOpenId);
         pipelineCameraId = kelo::pipelineCameraIdForFacing(st.facing);
     } else {
-        MY_LOGE("!no static info: MTK_SENSOR_INFO_FACING(ANDROID_LENS_FACING), mOpenId: %d", mOpenId);
+        MY_LOGE_FN(kNegotiate, "!no static info: MTK_SENSOR_INFO_FACING(ANDROID_LENS_FACING), mOpenId: %d", mOpenId);
     }
     // The texts are zeroed first: a shorter name leaves nothing of a longer one.
     if (st.hasType) {
         std::memcpy(cameraTypeShot, st.type, sizeof(cameraTypeShot));
-        MY_LOGD("cameraTypeShot: %.*s, count=%d", static_cast<int>(sizeof(cameraTypeShot)), cameraTypeShot,
-                st.typeCount);
+        MY_LOGD_FN(kNegotiate, "cameraTypeShot: %.*s, count=%d", static_cast<int>(sizeof(cameraTypeShot)),
+                   cameraTypeShot, st.typeCount);
     } else {
-        MY_LOGE("cameraTypeShot !no static info: COM_KELO_CHI_OVERRIDE_CAMERATYPE");
+        MY_LOGE_FN(kNegotiate, "cameraTypeShot !no static info: COM_KELO_CHI_OVERRIDE_CAMERATYPE");
     }
     if (st.hasComposition) {
         std::memcpy(cameraCompositionShot, st.composition, sizeof(cameraCompositionShot));
-        MY_LOGD("cameraCompositionShot: %.*s, count=%d", static_cast<int>(sizeof(cameraCompositionShot)),
-                cameraCompositionShot, st.compositionCount);
+        MY_LOGD_FN(kNegotiate, "cameraCompositionShot: %.*s, count=%d", static_cast<int>(sizeof(cameraCompositionShot)),
+                   cameraCompositionShot, st.compositionCount);
     } else {
-        MY_LOGE("cameraCompositionShot !no static info: KELO_CAMERA_COMPOSITION");
+        MY_LOGE_FN(kNegotiate, "cameraCompositionShot !no static info: KELO_CAMERA_COMPOSITION");
     }
 }
 

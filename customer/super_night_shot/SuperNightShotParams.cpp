@@ -19,6 +19,8 @@ using namespace NSCam;
 
 namespace {
 
+// The helpers below write the lines of updateParameters.
+constexpr const char* kUpdateParameters = "updateParameters";
 constexpr MINT64 kShotModeNight = 0x8000000;
 constexpr MINT32 kDefaultOrientation = 270;
 
@@ -85,14 +87,15 @@ void KeloSNSProviderImpl::readShortFrame(const IMetadata* dyn, int i, int n, boo
     if (!second) {
         const MINT32 tempIspGain = dyn32(dyn, MTK_3A_FEATURE_AE_ISP_GAIN);
         const float ispGain = static_cast<float>(tempIspGain) / 4096.f;
-        MY_LOGD("SNS sensorGainShort: %f, tempSensorGainShort: %ld", static_cast<double>(sensorGain),
-                static_cast<long>(tempSensorGain));
-        MY_LOGD("SNS ispGainShort: %f, tempIspGainShort: %ld", static_cast<double>(ispGain),
-                static_cast<long>(tempIspGain));
-        MY_LOGD("SNS expoTimeShort: %f, tempExposureTimeShort: %ld", static_cast<double>(expoTime),
-                static_cast<long>(tempExposure));
-        MY_LOGD("SNS request(%d/%d) sensorGainShort: %f, expoTimeShort: %f, ispGainShort: %f", i + 1, n,
-                static_cast<double>(sensorGain), static_cast<double>(expoTime), static_cast<double>(ispGain));
+        MY_LOGD_FN(kUpdateParameters, "SNS sensorGainShort: %f, tempSensorGainShort: %ld",
+                   static_cast<double>(sensorGain), static_cast<long>(tempSensorGain));
+        MY_LOGD_FN(kUpdateParameters, "SNS ispGainShort: %f, tempIspGainShort: %ld", static_cast<double>(ispGain),
+                   static_cast<long>(tempIspGain));
+        MY_LOGD_FN(kUpdateParameters, "SNS expoTimeShort: %f, tempExposureTimeShort: %ld",
+                   static_cast<double>(expoTime), static_cast<long>(tempExposure));
+        MY_LOGD_FN(kUpdateParameters, "SNS request(%d/%d) sensorGainShort: %f, expoTimeShort: %f, ispGainShort: %f",
+                   i + 1, n, static_cast<double>(sensorGain), static_cast<double>(expoTime),
+                   static_cast<double>(ispGain));
         mParams->ispGainShort = ispGain;
         mParams->sensorGainShort = sensorGain;
         mParams->expoTimeShort = expoTime;
@@ -100,15 +103,15 @@ void KeloSNSProviderImpl::readShortFrame(const IMetadata* dyn, int i, int n, boo
         supernsExpoInfoForCpu[1] = sensorGain;
         return;
     }
-    MY_LOGD("SNS sensorGainSenondShort: %f, tempSensorGainSenondShort: %ld", static_cast<double>(sensorGain),
-            static_cast<long>(tempSensorGain));
-    MY_LOGD("SNS expoTimeShort: %f, tempExposureTimeSenondShort: %ld", static_cast<double>(expoTime),
-            static_cast<long>(tempExposure));
+    MY_LOGD_FN(kUpdateParameters, "SNS sensorGainSenondShort: %f, tempSensorGainSenondShort: %ld",
+               static_cast<double>(sensorGain), static_cast<long>(tempSensorGain));
+    MY_LOGD_FN(kUpdateParameters, "SNS expoTimeShort: %f, tempExposureTimeSenondShort: %ld",
+               static_cast<double>(expoTime), static_cast<long>(tempExposure));
     supernsExpoInfoForCpu[2] = expoTime * 1000000.f;
     supernsExpoInfoForCpu[3] = sensorGain;
-    MY_LOGD("SNS request(%d/%d) supernsExpoInfoForCpu: %f, %f, %f, %f", i + 1, n,
-            static_cast<double>(supernsExpoInfoForCpu[0]), static_cast<double>(supernsExpoInfoForCpu[1]),
-            static_cast<double>(supernsExpoInfoForCpu[2]), static_cast<double>(supernsExpoInfoForCpu[3]));
+    MY_LOGD_FN(kUpdateParameters, "SNS request(%d/%d) supernsExpoInfoForCpu: %f, %f, %f, %f", i + 1, n,
+               static_cast<double>(supernsExpoInfoForCpu[0]), static_cast<double>(supernsExpoInfoForCpu[1]),
+               static_cast<double>(supernsExpoInfoForCpu[2]), static_cast<double>(supernsExpoInfoForCpu[3]));
     std::memcpy(mParams->supernsExpoInfoForCpu, supernsExpoInfoForCpu, sizeof(supernsExpoInfoForCpu));
 }
 
@@ -119,22 +122,24 @@ void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMeta
     if (dyn) {
         const MINT32 tempSensorGain = dyn32(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN);
         sensorGain = static_cast<float>(tempSensorGain) / 1024.f;
-        MY_LOGD("SNS sensorGain: %f, tempSensorGain: %ld", static_cast<double>(sensorGain),
-                static_cast<long>(tempSensorGain));
+        MY_LOGD_FN(kUpdateParameters, "SNS sensorGain: %f, tempSensorGain: %ld", static_cast<double>(sensorGain),
+                   static_cast<long>(tempSensorGain));
         const MINT32 tempIspGain = dyn32(dyn, MTK_3A_FEATURE_AE_ISP_GAIN);
         ispGain = static_cast<float>(tempIspGain) / 4096.f;
-        MY_LOGD("SNS ispGain: %f, tempIspGain: %ld", static_cast<double>(ispGain), static_cast<long>(tempIspGain));
+        MY_LOGD_FN(kUpdateParameters, "SNS ispGain: %f, tempIspGain: %ld", static_cast<double>(ispGain),
+                   static_cast<long>(tempIspGain));
         luxIndex = static_cast<float>(dyn32(dyn, MTK_3A_FEATURE_AE_LUX_INDEX));
-        MY_LOGD("SNS luxIndex: %f", static_cast<double>(luxIndex));
+        MY_LOGD_FN(kUpdateParameters, "SNS luxIndex: %f", static_cast<double>(luxIndex));
         expIndex = static_cast<float>(dyn32(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX));
-        MY_LOGD("SNS expIndex: %f", static_cast<double>(expIndex));
+        MY_LOGD_FN(kUpdateParameters, "SNS expIndex: %f", static_cast<double>(expIndex));
         adrcGain = static_cast<float>(dyn32(dyn, MTK_3A_FEATURE_ADRC_GAIN)) / 1000.f;
-        MY_LOGD("SNS adrcGain: %f", static_cast<double>(adrcGain));
+        MY_LOGD_FN(kUpdateParameters, "SNS adrcGain: %f", static_cast<double>(adrcGain));
         exposureTime = static_cast<float>(static_cast<double>(dynExposure(dyn)) / 1000000.0);
-        MY_LOGD("SNS exposureTime: %f", static_cast<double>(exposureTime));
-        MY_LOGD("SNS isoValue: %d", dyn32(dyn, MTK_SENSOR_SENSITIVITY));
-        MY_LOGD("SNS request(%d/%d) sensorGainNormal: %f, expoTimeNormal: %f, ispGainNormal: %f", i + 1, n,
-                static_cast<double>(sensorGain), static_cast<double>(exposureTime), static_cast<double>(ispGain));
+        MY_LOGD_FN(kUpdateParameters, "SNS exposureTime: %f", static_cast<double>(exposureTime));
+        MY_LOGD_FN(kUpdateParameters, "SNS isoValue: %d", dyn32(dyn, MTK_SENSOR_SENSITIVITY));
+        MY_LOGD_FN(kUpdateParameters, "SNS request(%d/%d) sensorGainNormal: %f, expoTimeNormal: %f, ispGainNormal: %f",
+                   i + 1, n, static_cast<double>(sensorGain), static_cast<double>(exposureTime),
+                   static_cast<double>(ispGain));
     }
 
     // AWB and the faces of the burst's window.
@@ -143,34 +148,35 @@ void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMeta
     std::memset(&faces, 0, sizeof(faces));
     if (hal) {
         const kelo::AwbGains awb = kelo::readAwbGains(hal);
-        MY_LOGD("SNS orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(awb.r),
-                static_cast<double>(awb.b), static_cast<double>(awb.g));
-        if (awb.greenZero) MY_LOGE("SNS AWB green gain is 0: the normalised gains are 0");
+        MY_LOGD_FN(kUpdateParameters, "SNS orignal awbRGain: %f, awbBGain: %f, awbGGain: %f",
+                   static_cast<double>(awb.r), static_cast<double>(awb.b), static_cast<double>(awb.g));
+        if (awb.greenZero) MY_LOGE_FN(kUpdateParameters, "SNS AWB green gain is 0: the normalised gains are 0");
         awbR = awb.rNorm;
         awbB = awb.bNorm;
         awbG = awb.gNorm;
-        MY_LOGD("SNS modify awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(awbR),
-                static_cast<double>(awbB), static_cast<double>(awbG));
+        MY_LOGD_FN(kUpdateParameters, "SNS modify awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(awbR),
+                   static_cast<double>(awbB), static_cast<double>(awbG));
 
         android::sp<IFDContainer> fd =
             IFDContainer::createInstance("SuperNightShotProvider", IFDContainer::eFDContainer_Opt_Read);
         MINT64 t = 0;
         if (!kelo::tryGetMetadata<MINT64>(hal, MTK_P1NODE_FRAME_TIMESTAMP, t)) {
-            MY_LOGE("SNS Cant get p1 timestamp meta.");
+            MY_LOGE_FN(kUpdateParameters, "SNS Cant get p1 timestamp meta.");
             t = 0;
         }
         if (fd.get()) {
             std::vector<MTKFDContainerInfo*> window = fd->queryLock(windowStart(t, mFdTolerance), t);
             if (!window.empty() && window.back()) {
                 const MTKFDContainerInfo& newest = *window.back();
-                MY_LOGD("SNS fdChunk FD num:%d, MAX_FACES: %d", kelo::faceCountRaw(newest), KELO_MAX_FACES);
+                MY_LOGD_FN(kUpdateParameters, "SNS fdChunk FD num:%d, MAX_FACES: %d", kelo::faceCountRaw(newest),
+                           KELO_MAX_FACES);
                 faces.faceNum = kelo::faceCount(newest);
                 for (int k = 0; k < faces.faceNum; ++k) {
                     faces.rect[k] = kelo::faceRect(newest, k);
-                    MY_LOGD("SNS capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", k, faces.rect[k].left,
-                            faces.rect[k].top, faces.rect[k].right, faces.rect[k].bottom);
+                    MY_LOGD_FN(kUpdateParameters, "SNS capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", k,
+                               faces.rect[k].left, faces.rect[k].top, faces.rect[k].right, faces.rect[k].bottom);
                 }
-                MY_LOGD("SNS capture face num %d.", faces.faceNum);
+                MY_LOGD_FN(kUpdateParameters, "SNS capture face num %d.", faces.faceNum);
             }
             fd->queryUnlock(window);
         }
@@ -187,9 +193,10 @@ void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMeta
     static_assert(sizeof(p.cameraCompositionShot) == sizeof(cameraCompositionShot), "65-byte composition");
     std::memcpy(p.cameraTypeShot, cameraTypeShot, sizeof(p.cameraTypeShot));
     std::memcpy(p.cameraCompositionShot, cameraCompositionShot, sizeof(p.cameraCompositionShot));
-    MY_LOGD("SNS cameraId:%d, cameraFacingShot:%d, cameraTypeShot:%.*s, cameraCompositionForShot:%.*s", p.cameraId,
-            p.cameraFacingShot, static_cast<int>(sizeof(cameraTypeShot)), cameraTypeShot,
-            static_cast<int>(sizeof(cameraCompositionShot)), cameraCompositionShot);
+    MY_LOGD_FN(kUpdateParameters,
+               "SNS cameraId:%d, cameraFacingShot:%d, cameraTypeShot:%.*s, cameraCompositionForShot:%.*s", p.cameraId,
+               p.cameraFacingShot, static_cast<int>(sizeof(cameraTypeShot)), cameraTypeShot,
+               static_cast<int>(sizeof(cameraCompositionShot)), cameraCompositionShot);
     p.faceInfo = faces;
     std::memset(p.nightShotReserved, 0, sizeof(p.nightShotReserved));
     p.awbRGainNorm = awbR;
