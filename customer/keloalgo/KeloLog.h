@@ -90,6 +90,8 @@ inline int tid() { return static_cast<int>(::gettid()); }
 #endif
 #define MY_LOGD_AS(fn, fmt, ...) \
     KELO_LOG_RAW(ANDROID_LOG_DEBUG, KELO_LOG_PFX_ fmt, KELO_LOG_PFX_ARGS_AS_(fn), ##__VA_ARGS__)
+#define MY_LOGI_AS(fn, fmt, ...) \
+    KELO_LOG_RAW(ANDROID_LOG_INFO, KELO_LOG_PFX_ fmt, KELO_LOG_PFX_ARGS_AS_(fn), ##__VA_ARGS__)
 #define MY_LOGE_AS(fn, fmt, ...)                                                                    \
     KELO_LOG_RAW(ANDROID_LOG_ERROR, KELO_LOG_PFX_ fmt " (%s){#%d:%s}", KELO_LOG_PFX_ARGS_AS_(fn), \
                  ##__VA_ARGS__, (fn), __LINE__, __FILE__)

@@ -171,15 +171,15 @@ MERROR BurstProvider::process(RequestPtr request, RequestCallbackPtr callback) {
     }
 }
 
-void BurstProvider::releaseHeld(const RequestPtr& r, const Held& h) {
+void BurstProvider::releaseHeld(const RequestPtr& r, const Held& h, const char* fn) {
     if (h.input && r->mIBufferFull) {
-        MY_LOGD("%s process collected request(%d/%d) mIBufferFull release", mTraits.text, r->mRequestIndex + 1,
-                r->mRequestCount);
+        MY_LOGD_AS(fn, "%s process collected request(%d/%d) mIBufferFull release", mTraits.text,
+                   r->mRequestIndex + 1, r->mRequestCount);
         r->mIBufferFull->release();
     }
     if (h.output && r->mOBufferFull) {
-        MY_LOGD("%s process collected request(%d/%d) mOBufferFull release", mTraits.text, r->mRequestIndex + 1,
-                r->mRequestCount);
+        MY_LOGD_AS(fn, "%s process collected request(%d/%d) mOBufferFull release", mTraits.text,
+                   r->mRequestIndex + 1, r->mRequestCount);
         r->mOBufferFull->release();
     }
 }
@@ -208,11 +208,13 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
     resetBurst();
     if (!use && !reqs.empty())
         MY_LOGE("%s no callback: %zu requests of the burst cannot be reported", mTraits.text, reqs.size());
+    // A completion is the last process() call's work, and its lines say so.
+    const char* fn = aborted ? __FUNCTION__ : "process";
     for (size_t k = 0; k < reqs.size(); ++k) {
         const RequestPtr& r = reqs[k];
-        MY_LOGD("%s process collected request(%d/%d) callback: %p, Call %s", mTraits.text, r->mRequestIndex + 1,
-                r->mRequestCount, use.get(), aborted ? "onAborted" : "onCompleted");
-        releaseHeld(r, held[k]);
+        MY_LOGD_AS(fn, "%s process collected request(%d/%d) callback: %p, Call %s", mTraits.text,
+                   r->mRequestIndex + 1, r->mRequestCount, use.get(), aborted ? "onAborted" : "onCompleted");
+        releaseHeld(r, held[k], fn);
         if (!use) continue;
         if (aborted)
             use->onAborted(r);
@@ -239,7 +241,7 @@ void BurstProvider::abort(std::vector<RequestPtr>& requests) {
         Held h = mHeld[k];
         mRequests.erase(mRequests.begin() + static_cast<std::ptrdiff_t>(k));
         mHeld.erase(mHeld.begin() + static_cast<std::ptrdiff_t>(k));
-        releaseHeld(r, h);
+        releaseHeld(r, h, __FUNCTION__);
         if (mCallback) mCallback->onAborted(r);
         removed = true;
     }
@@ -464,7 +466,7 @@ void BurstProvider::dumpPrefix(const Request& r, bool input, const char* dir, ch
 void BurstProvider::dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path,
                              size_t n) const {
     char dir[256], prefix[512];
-    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName, dumpDirMode())) MY_LOGI("mkdir ");
+    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName, dumpDirMode())) MY_LOGI_AS("processFrame", "mkdir ");
     dumpPrefix(r, input, dir, prefix, sizeof(prefix));
     const NSCam::MSize sz = img->getImgSize();
     std::snprintf(path, n, "%.400s_%s_%d_%dx%d%s", prefix, input ? "Input" : "Output", r.mRequestIndex, sz.w, sz.h,
@@ -475,7 +477,7 @@ void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
     char path[512];
     dumpPath(r, img, true, path, sizeof(path));
     img->saveToFile(path);
-    MY_LOGI("%s dump[in] %s", mTraits.text, path);
+    MY_LOGI_AS("processFrame", "%s dump[in] %s", mTraits.text, path);
 }
 
 void BurstProvider::prepareOutputDump(const Request& r, NSCam::IImageBuffer* img) {

@@ -303,9 +303,10 @@ private:
     // Ends the burst: releases what each collected request holds and reports
     // it (completed with `status`, or aborted) through `cb`.
     void endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status);
-    void releaseHeld(const RequestPtr& r, const Held& h);
+    void releaseHeld(const RequestPtr& r, const Held& h, const char* fn);
     void resetBurst();
-    // The dump file of the frame's input or output (its folder created).
+    // The dump file of the frame's input or output (its folder created); the
+    // dump lines are processFrame's.
     void dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path, size_t n) const;
 
     std::vector<Held> mHeld;             // per entry of mRequests

@@ -84,13 +84,13 @@ void KeloSNSProviderImpl::readShortFrame(const IMetadata* dyn, int i, int n, boo
     if (!second) {
         const MINT32 tempIspGain = dyn32(dyn, MTK_3A_FEATURE_AE_ISP_GAIN);
         const float ispGain = static_cast<float>(tempIspGain) / 4096.f;
-        MY_LOGD("SNS sensorGainShort: %f, tempSensorGainShort: %ld", static_cast<double>(sensorGain),
+        MY_LOGD_AS("updateParameters", "SNS sensorGainShort: %f, tempSensorGainShort: %ld", static_cast<double>(sensorGain),
                 static_cast<long>(tempSensorGain));
-        MY_LOGD("SNS ispGainShort: %f, tempIspGainShort: %ld", static_cast<double>(ispGain),
+        MY_LOGD_AS("updateParameters", "SNS ispGainShort: %f, tempIspGainShort: %ld", static_cast<double>(ispGain),
                 static_cast<long>(tempIspGain));
-        MY_LOGD("SNS expoTimeShort: %f, tempExposureTimeShort: %ld", static_cast<double>(expoTime),
+        MY_LOGD_AS("updateParameters", "SNS expoTimeShort: %f, tempExposureTimeShort: %ld", static_cast<double>(expoTime),
                 static_cast<long>(tempExposure));
-        MY_LOGD("SNS request(%d/%d) sensorGainShort: %f, expoTimeShort: %f, ispGainShort: %f", i + 1, n,
+        MY_LOGD_AS("updateParameters", "SNS request(%d/%d) sensorGainShort: %f, expoTimeShort: %f, ispGainShort: %f", i + 1, n,
                 static_cast<double>(sensorGain), static_cast<double>(expoTime), static_cast<double>(ispGain));
         mParams->ispGainShort = ispGain;
         mParams->sensorGainShort = sensorGain;
@@ -99,13 +99,13 @@ void KeloSNSProviderImpl::readShortFrame(const IMetadata* dyn, int i, int n, boo
         supernsExpoInfoForCpu[1] = sensorGain;
         return;
     }
-    MY_LOGD("SNS sensorGainSenondShort: %f, tempSensorGainSenondShort: %ld", static_cast<double>(sensorGain),
+    MY_LOGD_AS("updateParameters", "SNS sensorGainSenondShort: %f, tempSensorGainSenondShort: %ld", static_cast<double>(sensorGain),
             static_cast<long>(tempSensorGain));
-    MY_LOGD("SNS expoTimeShort: %f, tempExposureTimeSenondShort: %ld", static_cast<double>(expoTime),
+    MY_LOGD_AS("updateParameters", "SNS expoTimeShort: %f, tempExposureTimeSenondShort: %ld", static_cast<double>(expoTime),
             static_cast<long>(tempExposure));
     supernsExpoInfoForCpu[2] = expoTime * 1000000.f;
     supernsExpoInfoForCpu[3] = sensorGain;
-    MY_LOGD("SNS request(%d/%d) supernsExpoInfoForCpu: %f, %f, %f, %f", i + 1, n,
+    MY_LOGD_AS("updateParameters", "SNS request(%d/%d) supernsExpoInfoForCpu: %f, %f, %f, %f", i + 1, n,
             static_cast<double>(supernsExpoInfoForCpu[0]), static_cast<double>(supernsExpoInfoForCpu[1]),
             static_cast<double>(supernsExpoInfoForCpu[2]), static_cast<double>(supernsExpoInfoForCpu[3]));
     std::memcpy(mParams->supernsExpoInfoForCpu, supernsExpoInfoForCpu, sizeof(supernsExpoInfoForCpu));
@@ -125,21 +125,21 @@ void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMeta
             IFDContainer::createInstance("SuperNightShotProvider", IFDContainer::eFDContainer_Opt_Read);
         MINT64 t = 0;
         if (!kelo::tryGetMetadata<MINT64>(hal, MTK_P1NODE_FRAME_TIMESTAMP, t)) {
-            MY_LOGE("SNS Cant get p1 timestamp meta.");
+            MY_LOGE_AS("updateParameters", "SNS Cant get p1 timestamp meta.");
             t = 0;
         }
         if (fd.get()) {
             std::vector<MTKFDContainerInfo*> window = fd->queryLock(windowStart(t, mFdTolerance), t);
             if (!window.empty() && window.back()) {
                 const MTKFDContainerInfo& newest = *window.back();
-                MY_LOGD("SNS fdChunk FD num:%d, MAX_FACES: %d", kelo::faceCountRaw(newest), KELO_MAX_FACES);
+                MY_LOGD_AS("updateParameters", "SNS fdChunk FD num:%d, MAX_FACES: %d", kelo::faceCountRaw(newest), KELO_MAX_FACES);
                 z.faces.faceNum = kelo::faceCount(newest);
                 for (int k = 0; k < z.faces.faceNum; ++k) {
                     z.faces.rect[k] = kelo::faceRect(newest, k);
-                    MY_LOGD("SNS capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", k, z.faces.rect[k].left,
+                    MY_LOGD_AS("updateParameters", "SNS capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", k, z.faces.rect[k].left,
                             z.faces.rect[k].top, z.faces.rect[k].right, z.faces.rect[k].bottom);
                 }
-                MY_LOGD("SNS capture face num %d.", z.faces.faceNum);
+                MY_LOGD_AS("updateParameters", "SNS capture face num %d.", z.faces.faceNum);
             }
             fd->queryUnlock(window);
         }

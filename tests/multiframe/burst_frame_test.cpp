@@ -343,3 +343,29 @@ TEST_F(BurstFrameTest, DumpsLandUnderTheMovedRoot) {
     EXPECT_EQ(outputs, 1);
     std::filesystem::remove_all(tmpl);
 }
+
+// Fault caught: the completion and dump lines written by the frame's helpers
+// naming the helper instead of process / processFrame, whose lines they are.
+TEST_F(BurstFrameTest, CompletionAndDumpLinesNameTheirOperation) {
+    char tmpl[] = "/tmp/burst_lines_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    camhal::setDumpRoot(tmpl);
+    TestMember::gDump = 1;
+    provider = std::make_shared<Wrapper>("TestMember");
+    TestMember::gCount = 7;
+    TestMember::gBatch = [](int i, int) { return i == 6 ? BatchRange::of(0, 6) : BatchRange::none(); };
+    auto d = driver();
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    camhal::setDumpRoot("");
+    std::filesystem::remove_all(tmpl);
+    ASSERT_EQ(d.completed().size(), 7u);
+    for (int i = 1; i <= 7; ++i) {
+        const std::string req = "TST process collected request(" + std::to_string(i) + "/7) ";
+        EXPECT_EQ(log.count("[process] " + req + "callback: "), 1u) << i;
+        EXPECT_EQ(log.count("[process] " + req + "mIBufferFull release"), 1u) << i;
+    }
+    EXPECT_EQ(log.count(", Call onCompleted"), 7u);
+    EXPECT_EQ(log.count("[process] TST process collected request(1/7) mOBufferFull release"), 1u);
+    EXPECT_EQ(log.count("[processFrame] TST dump[in] "), 7u);
+}
