@@ -86,7 +86,7 @@ void S_SAT_Plugin::collectFaces(const IMetadata* hal1, _tagKeloFaceInfo& faces, 
     MINT64 t = 0;
     if (!kelo::tryGetMetadata<MINT64>(hal1, MTK_P1NODE_FRAME_TIMESTAMP, t)) MY_LOGE("Can not get p1 timestamp meta.");
     if (fd == nullptr) return;
-    std::vector<MTKFDContainerInfo*> results = fd->queryLock(t - kFaceWindowNs, t);
+    std::vector<MTKFDContainerInfo*> results = fd->queryLock(kelo::windowStart(t, kFaceWindowNs), t);
     if (results.empty()) {
         MY_LOGD("fdChunk FD size:%lu", static_cast<unsigned long>(results.size()));
     } else if (results.back() == nullptr) {

@@ -35,13 +35,6 @@ MINT64 dynExposure(const IMetadata* m) {
     return v;
 }
 
-// t - tolerance without leaving the int64 range.
-MINT64 windowStart(MINT64 t, MINT64 tolerance) {
-    if (tolerance > 0 && t < std::numeric_limits<MINT64>::min() + tolerance) return std::numeric_limits<MINT64>::min();
-    if (tolerance < 0 && t > std::numeric_limits<MINT64>::max() + tolerance) return std::numeric_limits<MINT64>::max();
-    return t - tolerance;
-}
-
 }  // namespace
 
 int KeloSNSProviderImpl::updateParameters(void* request, void* callback) {
@@ -160,7 +153,7 @@ void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMeta
             t = 0;
         }
         if (fd.get()) {
-            std::vector<MTKFDContainerInfo*> window = fd->queryLock(windowStart(t, mFdTolerance), t);
+            std::vector<MTKFDContainerInfo*> window = fd->queryLock(kelo::windowStart(t, mFdTolerance), t);
             if (!window.empty() && window.back()) {
                 const MTKFDContainerInfo& newest = *window.back();
                 MY_LOGD("SNS fdChunk FD num:%d, MAX_FACES: %d", kelo::faceCountRaw(newest), KELO_MAX_FACES);
