@@ -13,6 +13,7 @@
 #include "keloalgo/HalObjects.h"
 #include "keloalgo/KeloLogScope.h"
 #include "keloalgo/KeloMetadata.h"
+#include "keloalgo/SatBlockLock.h"
 #include "keloalgo/Saturate.h"
 #include "s_sat/SatLog.h"
 #include "s_sat/kelo_streaming_sat.h"
@@ -136,6 +137,9 @@ void S_SAT_Plugin::updateParameters(Request* request, const std::vector<IMetadat
         }
         collectFaces(mIO.hal1, mFaces, owner);
     }
+    // The records and the binning read from the sensor control's part of the
+    // block: not while the sensor control fills it.
+    std::lock_guard<std::mutex> blockLock(kelo::satBlockMutex());
 
     const size_t cameras = metas.size() < infos.size() ? metas.size() : infos.size();
     for (size_t i = 0; i < cameras && i < static_cast<size_t>(kMaxCameras); ++i) {
