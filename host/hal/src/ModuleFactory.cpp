@@ -289,6 +289,18 @@ CtrlReply bytesAt(int arg, size_t offset, std::vector<unsigned char> bytes) {
     };
 }
 
+CtrlReply evCapture(std::function<EvExposure(MINT64 ev1000)> exposureFor) {
+    return [exposureFor](const CtrlCall& c) {
+        if (!c.arg2 || !exposureFor) return 0;
+        EvExposure e = exposureFor(static_cast<MINT64>(c.arg1));
+        auto* r = reinterpret_cast<NS3Av3::EvCaptureReply_T*>(c.arg2);
+        r->u4Eposuretime = e.exposureTime;
+        r->u4AfeGain = e.afeGain;
+        r->u4IspGain = e.ispGain;
+        return 0;
+    };
+}
+
 CtrlReply all(std::vector<CtrlReply> replies) {
     return [replies](const CtrlCall& c) {
         MINT32 st = 0;

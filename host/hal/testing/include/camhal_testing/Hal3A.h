@@ -69,6 +69,13 @@ CtrlReply valueAt(int arg, size_t offset, T value) {
     for (size_t i = 0; i < sizeof(T); ++i) b[i] = reinterpret_cast<const unsigned char*>(&value)[i];
     return bytesAt(arg, offset, std::move(b));
 }
+// E3ACtrl_GetEvCapture: the exposure time, AFE gain and ISP gain that
+// `exposureFor(ev x 1000)` gives, into the reply record arg2 points to
+// (NS3Av3::EvCaptureReply_T, 32 bytes; nothing else is written).
+struct EvExposure {
+    MUINT32 exposureTime = 0, afeGain = 0, ispGain = 0;
+};
+CtrlReply evCapture(std::function<EvExposure(MINT64 ev1000)> exposureFor);
 // Runs each reply in turn; the last one's status.
 CtrlReply all(std::vector<CtrlReply> replies);
 }  // namespace reply
