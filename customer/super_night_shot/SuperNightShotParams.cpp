@@ -11,6 +11,7 @@
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
+#include "keloalgo/Saturate.h"
 #include "super_night_shot/SuperNightShotImp.h"
 #include "super_night_shot/SuperNightShotLog.h"
 
