@@ -135,6 +135,14 @@ KFUZZ_TARGET(12) {
             if (!req->mOMetadataHal && !in.flag()) req->mOMetadataHal = g.outMeta();
             imageInfo(in, req->mIBufferMain1Info, 0);
             imageInfo(in, req->mIBufferMain2Info, 2);
+            // The HAL names the frame's sensor in the output HAL metadata: the
+            // face results' key.
+            if (auto outHal = std::dynamic_pointer_cast<camhal::TestMetadataHandle>(req->mOMetadataHal))
+                if (outHal->meta() && !in.flag()) {
+                    IMetadata::IEntry id(MTK_HAL_REQUEST_SENSOR_ID);
+                    id.push_back(in.i32(0), Type2Type<MINT32>());
+                    outHal->meta()->update(MTK_HAL_REQUEST_SENSOR_ID, id);
+                }
             const size_t resultsBefore = kfuzz::RequestGen::entries(req->mOMetadataApp);
             const MERROR st = drv.process(req, in.flag());
             FUZZ_CHECK(st == 0 || st == -22 || st == android::UNKNOWN_ERROR, "process %d", st);
