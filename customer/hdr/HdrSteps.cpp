@@ -16,6 +16,7 @@
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/HalObjects.h"
 #include "keloalgo/KeloMetadata.h"
+#include "keloalgo/Saturate.h"
 
 using namespace NSCam;
 
@@ -24,14 +25,6 @@ namespace hdr {
 namespace {
 
 unsigned long hexOf(MINT32 v) { return static_cast<unsigned long>(static_cast<MUINT32>(v)); }
-
-MINT64 windowStart(MINT64 t, MINT32 tolerance) {
-    if (tolerance > 0 && t < std::numeric_limits<MINT64>::min() + tolerance)
-        return std::numeric_limits<MINT64>::min();
-    if (tolerance < 0 && t > std::numeric_limits<MINT64>::max() + tolerance)
-        return std::numeric_limits<MINT64>::max();
-    return t - tolerance;
-}
 
 // Faces of the newest container result in the window ending at the frame's P1
 // time; empty when there is none.
@@ -45,7 +38,7 @@ _tagKeloFaceInfo containerFaces(const IMetadata* hal, MINT32 fdTolerance) {
     android::sp<IFDContainer> fd =
         IFDContainer::createInstance(KELO_LOG_TAG, IFDContainer::eFDContainer_Opt_Read);
     if (fd == nullptr) return faces;
-    std::vector<MTKFDContainerInfo*> data = fd->queryLock(windowStart(t, fdTolerance), t);
+    std::vector<MTKFDContainerInfo*> data = fd->queryLock(kelo::windowStart(t, fdTolerance), t);
     MY_LOGD_AS("updateParameters", "kelo hdr capture fdData.size  = %d.", static_cast<int>(data.size()));
     if (!data.empty() && data.back()) {
         const MTKFDContainerInfo& newest = *data.back();

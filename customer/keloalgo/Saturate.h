@@ -1,6 +1,7 @@
 #pragma once
 // Float values into integer fields and tags without the undefined plain
-// conversion (result tags, centimetre focus distances).
+// conversion (result tags, centimetre focus distances), and time windows
+// without an overflowing subtraction.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -23,6 +24,14 @@ inline int32_t saturateToInt32(float v) {
     if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
     if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(v);
+}
+
+// t - window without leaving the int64 range: the start of a face query
+// window before a HAL timestamp, which may sit at the range's end.
+inline int64_t windowStart(int64_t t, int64_t window) {
+    if (window > 0 && t < std::numeric_limits<int64_t>::min() + window) return std::numeric_limits<int64_t>::min();
+    if (window < 0 && t > std::numeric_limits<int64_t>::max() + window) return std::numeric_limits<int64_t>::max();
+    return t - window;
 }
 
 }  // namespace kelo

@@ -14,6 +14,7 @@
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
+#include "keloalgo/Saturate.h"
 #include "keloalgo/SensorStatic.h"
 #include "s_fb/PreviewTranslation.h"
 #include "s_fb/PreviewTranslationLog.h"
@@ -296,7 +297,7 @@ void PreviewTranslation::readFacesWindow(const IMetadata* hal, FrameLocal& f) {
     MINT64 t = 0;
     if (!kelo::tryGetMetadata<MINT64>(hal, MTK_P1NODE_FRAME_TIMESTAMP, t)) FB_LOGE("Can not get p1 timestamp meta.");
     if (fd == nullptr) return;
-    std::vector<MTKFDContainerInfo*> results = fd->queryLock(t - 500000000, t);
+    std::vector<MTKFDContainerInfo*> results = fd->queryLock(kelo::windowStart(t, 500000000), t);
     if (results.empty()) {
         FB_LOGD("fdChunk FD size:%lu", static_cast<unsigned long>(results.size()));
     } else if (results.back() == nullptr) {

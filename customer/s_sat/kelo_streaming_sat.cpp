@@ -19,6 +19,7 @@
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
 #include "keloalgo/PreviewImageInfo.h"
+#include "keloalgo/SatBlockLock.h"
 #include "s_sat/SatLog.h"
 
 using namespace NSCam;
@@ -166,6 +167,7 @@ void S_SAT_Plugin::init() {
 
 void S_SAT_Plugin::uninit() {
     MY_LOGI("uninit S_SAT plugin");
+    std::lock_guard<std::mutex> blockLock(kelo::satBlockMutex());
     ops()->sat_release();
     if (CameraAlgoParams* b = ops()->get_sat_params())
         std::memset(&b->zoomMainSensorId, 0, offsetof(CameraAlgoParams, previewZoomRatio) -
@@ -271,9 +273,8 @@ void S_SAT_Plugin::fillOutputInfo(Request* req, valid_input_state state, MINT32 
     JoinImageInfo_t& o = req->mOBufferFullInfo;
     o.mOMasterIndex = state == MAIN2_ONLY ? 2 : 1;
     if (coordinate != 0) {
-        const CameraAlgoParams* b = ops()->get_sat_params();
-        if (!b) return;
-        const MINT32* r = b->satOutputCropRect;
+        if (!ops()->get_sat_params()) return;
+        const MINT32* r = mOutputCrop;  // read back with the algorithm's call
         o.mOCropRegion[0] = static_cast<MFLOAT>(r[0]);
         o.mOCropRegion[1] = static_cast<MFLOAT>(r[1]);
         o.mOCropRegion[2] = static_cast<MFLOAT>(static_cast<int64_t>(r[2]) - r[0] + 1);
@@ -401,16 +402,25 @@ bool S_SAT_Plugin::processFrame(Request* request, const std::vector<IImageBuffer
     for (size_t i = 0; i < images.size(); ++i) kelo::fillPreviewImageInfo(images[i], mInputs[i]);
     mOutputs.resize(1);
     kelo::fillPreviewImageInfo(mIO.out, mOutputs[0]);
-    if (ops()->preview_sat_process(&mInputs, &mOutputs) == STATE_FAIL) {
-        MY_LOGE("preview_sat_process STATE_FAIL!");
-        return false;
+    IGenericContainer::Data d;
+    {
+        // The algorithm reads and writes the block; its results are read back
+        // before the sensor control may fill it again. The container is the
+        // HAL's and is written after.
+        std::lock_guard<std::mutex> blockLock(kelo::satBlockMutex());
+        if (ops()->preview_sat_process(&mInputs, &mOutputs) == STATE_FAIL) {
+            MY_LOGE("preview_sat_process STATE_FAIL!");
+            return false;
+        }
+        if (b) {
+            d.satRecommendMasterCamera = b->satRecommendMasterCamera;
+            d.satCurrentMasterCameraId = b->satCurrentMasterCameraId;
+            d.satShiftX = b->satShiftX;
+            d.satShiftY = b->satShiftY;
+            std::memcpy(mOutputCrop, b->satOutputCropRect, sizeof(mOutputCrop));
+        }
     }
     if (mFovaWriter && b) {
-        IGenericContainer::Data d;
-        d.satRecommendMasterCamera = b->satRecommendMasterCamera;
-        d.satCurrentMasterCameraId = b->satCurrentMasterCameraId;
-        d.satShiftX = b->satShiftX;
-        d.satShiftY = b->satShiftY;
         mFovaWriter->push(d);
         MY_LOGD("satRecommendMasterCamera[%d], satCurrentMasterCameraId[%d], shift(%d, %d)",
                 d.satRecommendMasterCamera, d.satCurrentMasterCameraId, d.satShiftX, d.satShiftY);

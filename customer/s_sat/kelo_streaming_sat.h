@@ -116,6 +116,9 @@ private:
     VImageInfoList mInputs;
     VImageInfoList mOutputs;
     _tagKeloFaceInfo mFaces;
+    // The algorithm's output crop of the last merged frame, read back under
+    // the block's lock.
+    MINT32 mOutputCrop[4] = {0, 0, 0, 0};
     NSCam::MTKFDContainerInfo mFdInfo;
     // Output entries kept for refilling (no allocation in steady state).
     enum { kPhysIds, kRects, kIds, kScores, kDetails, kLandmarks, kEntries };

@@ -13,6 +13,7 @@
 #include "keloalgo/HalObjects.h"
 #include "keloalgo/KeloLogScope.h"
 #include "keloalgo/KeloMetadata.h"
+#include "keloalgo/SatBlockLock.h"
 #include "keloalgo/Saturate.h"
 #include "s_sat/SatLog.h"
 #include "s_sat/kelo_streaming_sat.h"
@@ -90,7 +91,7 @@ void S_SAT_Plugin::collectFaces(const IMetadata* hal1, _tagKeloFaceInfo& faces, 
     MINT64 t = 0;
     if (!kelo::tryGetMetadata<MINT64>(hal1, MTK_P1NODE_FRAME_TIMESTAMP, t)) MY_LOGE("Can not get p1 timestamp meta.");
     if (fd == nullptr) return;
-    std::vector<MTKFDContainerInfo*> results = fd->queryLock(t - kFaceWindowNs, t);
+    std::vector<MTKFDContainerInfo*> results = fd->queryLock(kelo::windowStart(t, kFaceWindowNs), t);
     if (results.empty()) {
         MY_LOGD("fdChunk FD size:%lu", static_cast<unsigned long>(results.size()));
     } else if (results.back() == nullptr) {
@@ -143,6 +144,9 @@ void S_SAT_Plugin::updateParameters(Request* request, const std::vector<IMetadat
         }
         collectFaces(mIO.hal1, mFaces, owner);
     }
+    // The records and the binning read from the sensor control's part of the
+    // block: not while the sensor control fills it.
+    std::lock_guard<std::mutex> blockLock(kelo::satBlockMutex());
 
     const size_t cameras = metas.size() < infos.size() ? metas.size() : infos.size();
     // The per-camera part is a stage of its own, "operator()", and its lines

@@ -11,6 +11,7 @@
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
+#include "keloalgo/Saturate.h"
 #include "super_night_shot/SuperNightShotImp.h"
 #include "super_night_shot/SuperNightShotLog.h"
 
@@ -32,13 +33,6 @@ MINT64 dynExposure(const IMetadata* m) {
     MINT64 v = 0;
     kelo::tryGetMetadata<MINT64>(m, ANDROID_SENSOR_EXPOSURE_TIME, v);
     return v;
-}
-
-// t - tolerance without leaving the int64 range.
-MINT64 windowStart(MINT64 t, MINT64 tolerance) {
-    if (tolerance > 0 && t < std::numeric_limits<MINT64>::min() + tolerance) return std::numeric_limits<MINT64>::min();
-    if (tolerance < 0 && t > std::numeric_limits<MINT64>::max() + tolerance) return std::numeric_limits<MINT64>::max();
-    return t - tolerance;
 }
 
 }  // namespace
@@ -129,7 +123,7 @@ void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMeta
             t = 0;
         }
         if (fd.get()) {
-            std::vector<MTKFDContainerInfo*> window = fd->queryLock(windowStart(t, mFdTolerance), t);
+            std::vector<MTKFDContainerInfo*> window = fd->queryLock(kelo::windowStart(t, mFdTolerance), t);
             if (!window.empty() && window.back()) {
                 const MTKFDContainerInfo& newest = *window.back();
                 MY_LOGD_AS("updateParameters", "SNS fdChunk FD num:%d, MAX_FACES: %d", kelo::faceCountRaw(newest), KELO_MAX_FACES);

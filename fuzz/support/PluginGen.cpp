@@ -98,7 +98,9 @@ std::shared_ptr<camhal::TestMetadataHandle> metaHandle(FuzzInput& in, const Meta
     }
 }
 
-bool sameShape(const IMetadata& a, const IMetadata& b) {
+}  // namespace
+
+bool RequestGen::sameShape(const IMetadata& a, const IMetadata& b) {
     if (a.count() != b.count()) return false;
     for (size_t i = 0; i < a.count(); ++i) {
         const IMetadata::IEntry x = a.entryAt(i), y = b.entryAt(i);
@@ -106,8 +108,6 @@ bool sameShape(const IMetadata& a, const IMetadata& b) {
     }
     return true;
 }
-
-}  // namespace
 
 MetadataHandlePtr RequestGen::meta(const MetaProfile& profile) {
     auto h = metaHandle(mIn, profile);

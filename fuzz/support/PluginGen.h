@@ -58,6 +58,8 @@ public:
     // made with (same tags, item types and counts): a provider never writes
     // the HAL's input metadata.
     bool inputMetadataUntouched() const;
+    // The same tags, item types and counts in the same order.
+    static bool sameShape(const NSCam::IMetadata& a, const NSCam::IMetadata& b);
     // Entries of an output metadata handle made here (0 for none).
     static size_t entries(const NSCam::NSPipelinePlugin::MetadataHandlePtr& h);
 

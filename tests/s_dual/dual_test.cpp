@@ -12,6 +12,7 @@
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "s_dual/streaming_dual.h"
@@ -212,6 +213,21 @@ TEST_F(DualTest, FacesFromTheTimeWindow) {
     EXPECT_EQ(block().faceInfoPreview.rect[0].right, 30);
     EXPECT_EQ(block().faceIds[1], 8);
     EXPECT_EQ(camhal::faceQueryCounts().lastStart, kTs - 500000000);
+}
+
+// Catches a window start computed by a plain subtraction: a P1 timestamp near
+// the int64 range's end overflowed and the window began after the frame.
+TEST_F(DualTest, FaceWindowAtTheTimestampRangesEnd) {
+    configure();
+    const MINT64 t = std::numeric_limits<MINT64>::min() + 3;
+    camhal::publishFaces(2, std::numeric_limits<MINT64>::min(), {{10, 20, 30, 40, 50, 7}});
+    Frame f = frame();
+    IMetadata::IEntry ts(MTK_P1NODE_FRAME_TIMESTAMP);
+    ts.push_back(t, Type2Type<MINT64>());
+    f.hal->meta()->update(MTK_P1NODE_FRAME_TIMESTAMP, ts);
+    ASSERT_EQ(dual().process(f.req, nullptr), 0);
+    EXPECT_EQ(camhal::faceQueryCounts().lastStart, std::numeric_limits<MINT64>::min());
+    EXPECT_EQ(block().faceInfoPreview.faceNum, 1);
 }
 
 // Catches the beauty-only results (sensor mode, face pose) on dual frames.

@@ -1,4 +1,6 @@
 // The zoom preview's per-camera translation into the multi-camera block.
+#include <limits>
+
 #include "sat_fixture.h"
 
 namespace sattest {
@@ -157,6 +159,24 @@ TEST_F(SatTest, FacesFollowTheirOwnerCamera) {
     EXPECT_EQ(rec(0).fdMetadata.faceNum, 0);
     EXPECT_EQ(camhal::faceQueryCounts().lastStart, kTs - 500000000);
     EXPECT_EQ(camhal::faceQueryCounts().lastEnd, kTs);
+}
+
+// Catches a face window start computed by a plain subtraction: a P1
+// timestamp near the int64 range's end overflowed, and the window then began
+// after it and found nothing.
+TEST_F(SatTest, FaceWindowAtTheTimestampRangesEnd) {
+    configure();
+    const MINT64 t = std::numeric_limits<MINT64>::min() + 7;
+    camhal::publishFaces(kWide, std::numeric_limits<MINT64>::min(), {{1, 2, 3, 4, 80, 1}});
+    IMetadata hal = halBase();
+    IMetadata::IEntry ts(MTK_P1NODE_FRAME_TIMESTAMP);
+    ts.push_back(t, Type2Type<MINT64>());
+    hal.update(MTK_P1NODE_FRAME_TIMESTAMP, ts);
+    Frame f = frame(FrameSpec(), appBase(), hal, hal);
+    ASSERT_EQ(process(f), 0);
+    EXPECT_EQ(camhal::faceQueryCounts().lastStart, std::numeric_limits<MINT64>::min());
+    EXPECT_EQ(camhal::faceQueryCounts().lastEnd, t);
+    EXPECT_EQ(rec(0).fdMetadata.faceNum, 1);
 }
 
 // Catches a 3A left alive, created under another name, or a failing creation
