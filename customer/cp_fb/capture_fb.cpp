@@ -30,12 +30,12 @@ constexpr MINT32 kAlgoFormatNV21 = 1;
 // stages run synchronously inside process(), which reads it afterwards.
 thread_local bool tFrameImagesMissing = false;
 
+}  // namespace
+
 kelo::SharedScope create_scope_logger(const char* name) {
     return kelo::makeSharedScope(kelo::kCaptureFbScope, name,
                                  property_get_int32("vendor.debug.camera.tpfb.log", 0) != 0);
 }
-
-}  // namespace
 
 KeloCaptureFBProviderImpl::KeloCaptureFBProviderImpl() : mParams(CameraAlgoParams::create()) {
     m_nodeInstanceId = NODE_INSTANCE_ID_SHOT_YUV;
@@ -47,6 +47,7 @@ KeloCaptureFBProviderImpl::KeloCaptureFBProviderImpl() : mParams(CameraAlgoParam
 KeloCaptureFBProviderImpl::~KeloCaptureFBProviderImpl() = default;
 
 void KeloCaptureFBProviderImpl::set(int openId1, int openId2) {
+    auto scope = create_scope_logger(__FUNCTION__);
     mOpenID1 = openId1;
     mOpenID2 = openId2;
     MY_LOGD("set openId1:%d openId2:%d", openId1, openId2);

@@ -12,7 +12,12 @@
 
 #include "keloalgo/CameraAlgoParams.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
+#include "keloalgo/KeloLogScope.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
+
+// The unit's log scope: entry and exit lines of an operation when
+// "vendor.debug.camera.tpfb.log" is non-zero at the scope's creation.
+kelo::SharedScope create_scope_logger(const char* name);
 
 class KeloCaptureFBProviderImpl : public NSCam::NSPipelinePlugin::YuvPlugin::IProvider, public ChiKeloAlgoNode {
 public:

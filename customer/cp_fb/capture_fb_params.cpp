@@ -15,6 +15,7 @@
 #include "keloalgo/DumpTimestamp.h"
 #include "keloalgo/FaceRects.h"
 #include "keloalgo/HandleGuards.h"
+#include "keloalgo/KeloLogScope.h"
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/SensorStatic.h"
 
@@ -234,6 +235,7 @@ void KeloCaptureFBProviderImpl::store(const ShotValues& v) {
 }
 
 int KeloCaptureFBProviderImpl::updateParameters(void* request, void* callback) {
+    auto scope = create_scope_logger(__FUNCTION__);
     Request* req = static_cast<Request*>(request);
     MY_LOGD(" pRequest %p,  pCallback=%p", request, callback);
     if (!req) return 0;

@@ -7,9 +7,11 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "keloalgo/ImageInfo2.h"
 #include "keloalgo/KeloRegistration.h"
 
 #define KELO_LOG_TAG (mTraits.logTag)
@@ -44,6 +46,8 @@ BurstProvider::BurstProvider(const BurstTraits& traits) : mTraits(traits) {
     m_nodeInstanceId = traits.nodeId;
     mRequests.reserve(kReserve);
     mHeld.reserve(kReserve);
+    mSpareRequests.reserve(kReserve);
+    mSpareHeld.reserve(kReserve);
     mInputImages.reserve(kReserve);
     mInputFrames.reserve(kReserve);
     mOutputImages.reserve(4);
@@ -63,7 +67,7 @@ BurstProvider::~BurstProvider() {
 }
 
 int32_t BurstProvider::readSwitch(const char* name, int32_t def) const {
-    char key[PROPERTY_KEY_MAX];
+    char key[128];  // names are longer than the historical 32-byte limit
     std::snprintf(key, sizeof(key), "%s%s", mTraits.propertyPrefix, name);
     return property_get_int32(key, def);
 }
@@ -151,7 +155,7 @@ MERROR BurstProvider::process(RequestPtr request, RequestCallbackPtr callback) {
             else
                 complete = false;
         }
-        MERROR status = android::OK;
+        MERROR status = mBurstStatus;
         if (!complete) {
             MY_LOGE("%s burst incomplete: %d of %d frames reached the algorithm; the output gets the first input",
                     mTraits.text, ran, n);
@@ -189,17 +193,19 @@ void BurstProvider::resetBurst() {
     mFramesRun.reset();
     mFirstInput = nullptr;
     m_pOImgBuffer = nullptr;
+    mBurstStatus = android::OK;
 }
 
 void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status) {
     RequestCallbackPtr use = cb ? cb : mCallback;
     // The lists are taken first: a callback that re-enters abort finds no burst.
+    // The collections take the spare storage, so a burst allocates nothing.
     std::vector<RequestPtr> reqs;
     std::vector<Held> held;
     reqs.swap(mRequests);
     held.swap(mHeld);
-    mRequests.reserve(kReserve);
-    mHeld.reserve(kReserve);
+    mRequests.swap(mSpareRequests);
+    mHeld.swap(mSpareHeld);
     resetBurst();
     if (!use && !reqs.empty())
         MY_LOGE("%s no callback: %zu requests of the burst cannot be reported", mTraits.text, reqs.size());
@@ -214,6 +220,10 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
         else
             use->onCompleted(r, status);
     }
+    reqs.clear();
+    held.clear();
+    if (mSpareRequests.capacity() == 0) mSpareRequests.swap(reqs);
+    if (mSpareHeld.capacity() == 0) mSpareHeld.swap(held);
 }
 
 void BurstProvider::abort(std::vector<RequestPtr>& requests) {
@@ -249,21 +259,36 @@ void BurstProvider::abort(std::vector<RequestPtr>& requests) {
     MY_LOGD("abort end clear mInputImages and mOuputImages");
 }
 
-VImageInfo2 BurstProvider::makeRecord(const NSCam::IImageBuffer* img, int format) const {
-    VImageInfo2 r;
-    std::memset(&r, 0, sizeof(r));
-    const NSCam::MSize sz = img->getImgSize();
-    r.width = sz.w;
-    r.height = sz.h;
-    const size_t planes = std::min<size_t>(img->getPlaneCount(), static_cast<size_t>(mTraits.recordPlanes));
-    for (size_t p = 0; p < planes && p < 4; ++p) {
-        r.stride[p] = static_cast<MINT32>(img->getBufStridesInBytes(p));
-        r.scanline[p] = static_cast<MINT32>(img->getBufScanlines(p));
-        r.planeSize[p] = r.stride[p] * r.scanline[p];
-        r.fd[p] = img->getFD(p);
+NSCam::IImageBuffer* BurstProvider::collectInput(const Request& r) {
+    if (!r.mIBufferFull) return nullptr;
+    NSCam::IImageBuffer* in = r.mIBufferFull->acquire(kUsage);
+    if (!in) {
+        MY_LOGE("%s [IN] index: %d acquire failed, the frame has no input", mTraits.text, r.mRequestIndex);
+        return nullptr;
     }
-    r.format = format;
-    return r;
+    mCurrent.input = true;
+    if (r.mRequestIndex == 0) mFirstInput = in;
+    mInputImages.push_back(imageInfo2(in, inputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes)));
+    mInputFrames.push_back(r.mRequestIndex);
+    return in;
+}
+
+NSCam::IImageBuffer* BurstProvider::collectOutput(const Request& r) {
+    if (!r.mOBufferFull) return nullptr;
+    NSCam::IImageBuffer* out = r.mOBufferFull->acquire(kUsage);
+    if (!out) {
+        MY_LOGE("%s [OUT] index: %d acquire failed, the frame has no output", mTraits.text, r.mRequestIndex);
+        return nullptr;
+    }
+    mCurrent.output = true;
+    m_pOImgBuffer = out;
+    mOutputImages.push_back(imageInfo2(out, outputRecordFormat(), static_cast<size_t>(mTraits.recordPlanes)));
+    return out;
+}
+
+void BurstProvider::markFramesRun(int first, int last) {
+    for (int f = std::max(first, 0); f <= last && f < static_cast<int>(mFramesRun.size()); ++f)
+        mFramesRun.set(static_cast<size_t>(f));
 }
 
 int BurstProvider::processFrame(void* request, void* callback) {
@@ -271,46 +296,29 @@ int BurstProvider::processFrame(void* request, void* callback) {
     if (!req) return android::BAD_VALUE;
     const int i = req->mRequestIndex, n = req->mRequestCount;
     MY_LOGD("%s processFrame request(%d/%d), pRequest %p, pCallback=%p", mTraits.text, i + 1, n, request, callback);
-    if (req->mIBufferFull) {
-        NSCam::IImageBuffer* in = req->mIBufferFull->acquire(kUsage);
-        if (!in) {
-            MY_LOGE("%s [IN] index: %d acquire failed, the frame has no input", mTraits.text, i);
-        } else {
-            mCurrent.input = true;
-            const NSCam::MSize sz = in->getImgSize();
-            MY_LOGD("[IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", i,
-                    reinterpret_cast<void*>(in->getBufVA(0)), sz.w, sz.h, in->getImgFormat(), in->getPlaneCount(),
-                    in->getFD(0));
-            if (i == 0) mFirstInput = in;
-            VImageInfo2 rec = makeRecord(in, inputRecordFormat());
-            mInputImages.push_back(rec);
-            mInputFrames.push_back(i);
-            MY_LOGD("%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-                    "pInData[0]=%p",
-                    __FUNCTION__, mTraits.text, i, rec.width, rec.height, rec.stride[0], rec.scanline[0],
-                    rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(in->getBufVA(0)));
-            if (m_dump) dumpInput(*req, in);
-        }
+    if (NSCam::IImageBuffer* in = collectInput(*req)) {
+        const NSCam::MSize sz = in->getImgSize();
+        MY_LOGD("[IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", i,
+                reinterpret_cast<void*>(in->getBufVA(0)), sz.w, sz.h, in->getImgFormat(), in->getPlaneCount(),
+                in->getFD(0));
+        const VImageInfo2& rec = mInputImages.back();
+        MY_LOGD("%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
+                "pInData[0]=%p",
+                __FUNCTION__, mTraits.text, i, rec.width, rec.height, rec.stride[0], rec.scanline[0],
+                rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(in->getBufVA(0)));
+        if (m_dump) dumpInput(*req, in);
     }
-    if (req->mOBufferFull) {
-        NSCam::IImageBuffer* out = req->mOBufferFull->acquire(kUsage);
-        if (!out) {
-            MY_LOGE("%s [OUT] index: %d acquire failed, the frame has no output", mTraits.text, i);
-        } else {
-            mCurrent.output = true;
-            const NSCam::MSize sz = out->getImgSize();
-            MY_LOGD("[OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
-                    reinterpret_cast<void*>(out->getBufVA(0)), sz.w, sz.h, out->getImgFormat(), out->getPlaneCount(),
-                    out->getFD(0));
-            m_pOImgBuffer = out;
-            VImageInfo2 rec = makeRecord(out, outputRecordFormat());
-            mOutputImages.push_back(rec);
-            MY_LOGD("%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-                    "pOutData[0]=%p",
-                    __FUNCTION__, mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0],
-                    rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(out->getBufVA(0)));
-            if (m_dump) prepareOutputDump(*req, out);
-        }
+    if (NSCam::IImageBuffer* out = collectOutput(*req)) {
+        const NSCam::MSize sz = out->getImgSize();
+        MY_LOGD("[OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
+                reinterpret_cast<void*>(out->getBufVA(0)), sz.w, sz.h, out->getImgFormat(), out->getPlaneCount(),
+                out->getFD(0));
+        const VImageInfo2& rec = mOutputImages.back();
+        MY_LOGD("%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
+                "pOutData[0]=%p",
+                __FUNCTION__, mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0], rec.planeSize[0],
+                rec.fd[0], reinterpret_cast<void*>(out->getBufVA(0)));
+        if (m_dump) prepareOutputDump(*req, out);
     }
     const BatchRange b = batchAt(i, n);
     if (b.first >= 0) {
@@ -374,7 +382,7 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
     MY_LOGD("%s shot_stream_process_v2 begin frame(%d/%d)", mTraits.text, i + 1, n);
     const int r = keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(
         &mBatch, &mOutputImages, mTraits.algoType, mParams, pipelineCameraId);
-    for (int f = firstIdx; f <= lastIdx; ++f) mFramesRun.set(static_cast<size_t>(f));
+    markFramesRun(firstIdx, lastIdx);
     if (r == STATE_FAIL) {
         if (mFirstInput && m_pOImgBuffer) copyImage(mFirstInput, m_pOImgBuffer);
         MY_LOGE("%s shot_stream_process_v2 STATE_FAIL! frame(%d/%d)", mTraits.text, i + 1, n);
@@ -387,33 +395,42 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
 
 namespace {
 // The feature's dump folder; false (after its line) when it cannot be had.
-bool makeDumpDir(char* dir, size_t n, const char* name) {
+bool makeDumpDir(char* dir, size_t n, const char* name, mode_t mode) {
     std::snprintf(dir, n, "%s%s", kDumpRoot, name);
-    if (::mkdir(kDumpRoot, 0777) != 0 && errno != EEXIST) return false;
-    return ::mkdir(dir, 0777) == 0 || errno == EEXIST;
+    if (::mkdir(kDumpRoot, mode) != 0 && errno != EEXIST) return false;
+    return ::mkdir(dir, mode) == 0 || errno == EEXIST;
 }
 }  // namespace
 
-void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
-    char dir[256], prefix[512], path[512];
-    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName)) MY_LOGI("mkdir ");
-    std::snprintf(prefix, sizeof(prefix), "%s/%ld_%s_sensor(%d)_ev(%f)", dir, static_cast<long>(getCurTime()),
-                  mTraits.dumpName, r.mSensorId, static_cast<double>(frameEV(r.mRequestIndex)));
+void BurstProvider::dumpPrefix(const Request& r, bool input, const char* dir, char* out, size_t n) const {
+    if (input)
+        std::snprintf(out, n, "%s/%ld_%s_sensor(%d)_ev(%f)", dir, static_cast<long>(getCurTime()), mTraits.dumpName,
+                      r.mSensorId, static_cast<double>(frameEV(r.mRequestIndex)));
+    else
+        std::snprintf(out, n, "%s/%ld_%s_sensor(%d)", dir, static_cast<long>(getCurTime()), mTraits.dumpName,
+                      r.mSensorId);
+}
+
+void BurstProvider::dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path,
+                             size_t n) const {
+    char dir[256], prefix[512];
+    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName, dumpDirMode())) MY_LOGI("mkdir ");
+    dumpPrefix(r, input, dir, prefix, sizeof(prefix));
     const NSCam::MSize sz = img->getImgSize();
-    std::snprintf(path, sizeof(path), "%.400s_Input_%d_%dx%d%s", prefix, r.mRequestIndex, sz.w, sz.h,
+    std::snprintf(path, n, "%.400s_%s_%d_%dx%d%s", prefix, input ? "Input" : "Output", r.mRequestIndex, sz.w, sz.h,
                   mTraits.dumpSuffix);
+}
+
+void BurstProvider::dumpInput(const Request& r, NSCam::IImageBuffer* img) {
+    char path[512];
+    dumpPath(r, img, true, path, sizeof(path));
     img->saveToFile(path);
     MY_LOGI("%s dump[in] %s", mTraits.text, path);
 }
 
 void BurstProvider::prepareOutputDump(const Request& r, NSCam::IImageBuffer* img) {
-    char dir[256], prefix[512], path[512];
-    if (!makeDumpDir(dir, sizeof(dir), mTraits.dumpName)) MY_LOGI("mkdir ");
-    std::snprintf(prefix, sizeof(prefix), "%s/%ld_%s_sensor(%d)", dir, static_cast<long>(getCurTime()),
-                  mTraits.dumpName, r.mSensorId);
-    const NSCam::MSize sz = img->getImgSize();
-    std::snprintf(path, sizeof(path), "%.400s_Output_%d_%dx%d%s", prefix, r.mRequestIndex, sz.w, sz.h,
-                  mTraits.dumpSuffix);
+    char path[512];
+    dumpPath(r, img, false, path, sizeof(path));
     mOutputDumpPath.setTo(path);
 }
 

@@ -25,8 +25,27 @@
 //   };
 //
 // Optional hooks: inputRecordFormat / outputRecordFormat (the algorithm's image
-// format codes), onBurstEnd (runs on the last frame before the buffers go),
-// frameEV (the EV named in the input dump), updateMetaData (log line).
+// format codes), onBurstEnd (runs on the last frame before the buffers go, e.g.
+// HDR's 3A control 0x200), frameEV (the EV named in the input dump),
+// updateMetaData (log line).
+//
+// The member's negotiate, in order: take mBurstLock; read the app control and
+// decide (-22 to stay out); on mRequestIndex 0 set mOpenId, read the sensor's
+// statics (keloalgo/SensorStatic.h, pipelineCameraId from the facing) and
+// build the plan with buildCapturePlan(PlanOptions) - the options carry what
+// differs: ISP user (null: no black offsets), 3A user, shading source (3A
+// table, or 3A table unless a built-in row's key is in the driver name), EV
+// mode and cap, a forced count, per-frame records (the same exposure, one
+// E3ACtrl_GetEvCapture per EV, or zero records), delay frame, block refresh;
+// then sel.mRequestCount = mFrameCount, requireBurstBuffers, and the frame's
+// additional app/HAL metadata (evToCompensation for the EV, planEV(i) for the
+// EV of frame i). The batch rules of the members, as batchAt:
+//   night shot  6: 0-6; 9 (raw14): 7-9; 11: 7-11; 12 and later: i alone
+//   LLHDR       6: 0-6
+//   raw NR      every frame: 0..mFrameCount-1 (fails the range until complete)
+//   HDR, zoom   last frame: 0..count-1
+// A member whose records carry two planes (NV21) sets recordPlanes 2 in its
+// traits; one-plane members get the output colour order set on the last frame.
 //
 // Guarantees every member gets:
 //   - each collected request completes exactly once: through the callback of
@@ -41,6 +60,7 @@
 #include <NSCam/IImageBuffer.h>
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
 #include <pthread.h>
+#include <sys/types.h>
 #include <utils/String8.h>
 
 #include <array>
@@ -51,6 +71,7 @@
 #include <vector>
 
 #include "keloalgo/CameraAlgoParams.h"
+#include "multiframe/CaptureBracketing.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
 
@@ -124,10 +145,42 @@ protected:
     virtual void onBurstEnd() {}
     virtual float frameEV(int index) const { return (void)index, 0.f; }
 
+    // ---- the exposure plan (CaptureBracketing.cpp): asks the HAL's ISP and 3A
+    // for the burst and fills mBlackLevel, mShadingGain, mFrameEV, mFrameCount,
+    // m_CurrentCapParams and mParams. False, after its error line, when the
+    // plan cannot be had (the member then declines with -22).
+    bool buildCapturePlan(const PlanOptions& options, MINT32 sensorId, bool useFrontGrab);
+    // The plan's EV of frame i; 0 outside the plan.
+    float planEV(int i) const;
+    // An EV in AE compensation steps, truncated toward zero; false (after an
+    // error line) when the sensor's step is missing, zero or negative.
+    bool evToCompensation(float ev, MINT32* out) const;
+    void dumpCaptureParam(const NSCam::SNS::SNSCaptureParam& p, const char* title) const;
+
     // Buffer and metadata requirements of frame `index` (negotiate step 6).
     static void requireBurstBuffers(Selection& sel, int inputFormat, int outputFormat);
     // "<prefix>name" read as an int32 with a default.
     int32_t readSwitch(const char* name, int32_t def) const;
+
+    // For members with a processFrame of their own (the super-resolution zoom):
+    // the frame's input / output acquired (usage 0x60003) and collected (its
+    // record, its frame index, what the burst releases); null, after an error
+    // line, when the acquire fails; null when the request has no such handle.
+    NSCam::IImageBuffer* collectInput(const Request& r);
+    NSCam::IImageBuffer* collectOutput(const Request& r);
+    // Frames first..last reached an algorithm pass.
+    void markFramesRun(int first, int last);
+    // A failure of the burst's own last-frame work: a burst that is otherwise
+    // complete completes with it (0 until then; reset with the burst).
+    MERROR mBurstStatus = 0;
+
+    // Dumps under "/data/vendor/camera_dump/<dumpName>". The member may name
+    // the files (the prefix before "_Input_..." / "_Output_...") and choose
+    // the folder's mode.
+    void dumpInput(const Request& r, NSCam::IImageBuffer* img);
+    void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
+    virtual void dumpPrefix(const Request& r, bool input, const char* dir, char* out, size_t n) const;
+    virtual mode_t dumpDirMode() const { return 0777; }
 
     const BurstTraits& mTraits;
     int32_t m_enable = -1;
@@ -145,6 +198,16 @@ protected:
     NSCam::IImageBuffer* m_pOImgBuffer = nullptr;
     android::String8 mOutputDumpPath;
     CameraAlgoParams* mParams = nullptr;
+    // The plan and the sensor's facts it depends on.
+    std::array<float, kMaxPlanFrames> mFrameEV{};
+    int32_t mBlackLevel[4] = {1024, 1024, 1024, 1024};
+    float mShadingGain[kShadingFloats] = {};
+    std::vector<NSCam::SNS::SNSCaptureParam> m_CurrentCapParams;
+    NSCam::MRational mAECompensationStep{0, 1};
+    int32_t mAECompensationRange[2] = {0, 0};
+    float mfExpCompStep = 0.f;
+    int32_t cameraFacingShot = 0;
+    MUINT32 mDelayedFrameCount = 0;
     // Serialises negotiate, process, abort and uninit of this instance; a
     // callback of the HAL may re-enter abort on the same thread.
     mutable std::recursive_mutex mBurstLock;
@@ -159,15 +222,17 @@ private:
     void endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR status);
     void releaseHeld(const RequestPtr& r, const Held& h);
     void resetBurst();
-    void dumpInput(const Request& r, NSCam::IImageBuffer* img);
-    void prepareOutputDump(const Request& r, NSCam::IImageBuffer* img);
-    VImageInfo2 makeRecord(const NSCam::IImageBuffer* img, int format) const;
+    // The dump file of the frame's input or output (its folder created).
+    void dumpPath(const Request& r, const NSCam::IImageBuffer* img, bool input, char* path, size_t n) const;
 
     std::vector<Held> mHeld;             // per entry of mRequests
+    std::vector<RequestPtr> mSpareRequests;  // storage the next burst's lists take
+    std::vector<Held> mSpareHeld;
     std::vector<int> mInputFrames;       // frame index of each entry of mInputImages
     VImageInfo2List mBatch;              // reused for each algorithm pass
     std::bitset<256> mFramesRun;         // frames that reached an algorithm pass
     Held mCurrent;                       // what processFrame acquired for the frame in process
+    float mShadingScratch[kShadingFloats] = {};  // the 3A's table while the plan is built
 };
 
 }  // namespace mf

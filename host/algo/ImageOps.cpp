@@ -9,6 +9,29 @@
 
 namespace kelostandin {
 namespace detail {
+
+void copyRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, size_t rows,
+              size_t bytes) {
+    if (src == dst && srcStride == dstStride) return;
+    if (srcStride == dstStride && bytes == srcStride) {
+        std::memmove(dst, src, rows * srcStride);
+        return;
+    }
+    for (size_t r = 0; r < rows; ++r) std::memmove(dst + r * dstStride, src + r * srcStride, bytes);
+}
+
+size_t shotPlaneOffset(const VImageInfo2& r, int p) {
+    size_t off = 0;
+    for (int q = 0; q < p; ++q)
+        if (r.fd[q] == r.fd[p] && r.planeSize[q] > 0) off += static_cast<size_t>(r.planeSize[q]);
+    return off;
+}
+
+bool shotPlaneOk(const VImageInfo2& r, int p) {
+    return p >= 0 && p < 4 && r.fd[p] >= 1 && r.stride[p] > 0 && r.scanline[p] > 0 &&
+           r.planeSize[p] > 0;
+}
+
 namespace {
 
 // Plane 0 and 1 geometry of a preview record, checked for sense.
@@ -26,16 +49,6 @@ bool previewGeom(const VImageInfo& r, PreviewGeom* g) {
                      static_cast<size_t>(r.stride), static_cast<size_t>(r.planeSize[0]),
                      static_cast<size_t>(r.planeSize[1])};
     return true;
-}
-
-void copyRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, size_t rows,
-              size_t bytes) {
-    if (src == dst && srcStride == dstStride) return;
-    if (srcStride == dstStride && bytes == srcStride) {
-        std::memmove(dst, src, rows * srcStride);
-        return;
-    }
-    for (size_t r = 0; r < rows; ++r) std::memmove(dst + r * dstStride, src + r * srcStride, bytes);
 }
 
 // Copies plane 1 (at offset size0 in each mapping) when both records carry it.
@@ -105,20 +118,10 @@ int copyPreview(const VImageInfo& src, const VImageInfo& dst) {
 }
 
 int copyShot(const VImageInfo2& src, const VImageInfo2& dst) {
-    // Planes that share a descriptor follow each other in it.
-    auto offsetOf = [](const VImageInfo2& r, int p) {
-        size_t off = 0;
-        for (int q = 0; q < p; ++q)
-            if (r.fd[q] == r.fd[p] && r.planeSize[q] > 0) off += static_cast<size_t>(r.planeSize[q]);
-        return off;
-    };
-    auto planeOk = [](const VImageInfo2& r, int p) {
-        return r.fd[p] >= 1 && r.stride[p] > 0 && r.scanline[p] > 0 && r.planeSize[p] > 0;
-    };
     bool any = false;
     for (int p = 0; p < 4; ++p) {
-        if (!planeOk(src, p) || !planeOk(dst, p)) continue;
-        size_t so = offsetOf(src, p), doff = offsetOf(dst, p);
+        if (!shotPlaneOk(src, p) || !shotPlaneOk(dst, p)) continue;
+        size_t so = shotPlaneOffset(src, p), doff = shotPlaneOffset(dst, p);
         size_t ss = static_cast<size_t>(src.stride[p]), ds = static_cast<size_t>(dst.stride[p]);
         size_t sz = static_cast<size_t>(src.planeSize[p]), dz = static_cast<size_t>(dst.planeSize[p]);
         size_t rows = std::min({static_cast<size_t>(src.scanline[p]), sz / ss,

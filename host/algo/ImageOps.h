@@ -1,11 +1,23 @@
 #pragma once
 // Pixel work of the stand-in's operations (internal). Each returns 0, or 1
 // when a record's geometry does not fit its descriptor (nothing written then).
+#include <cstddef>
+#include <cstdint>
+
 #include "keloalgo/CameraAlgoParams.h"
 #include "keloalgo/KeloAlgoRecords.h"
 
 namespace kelostandin {
 namespace detail {
+
+// `rows` rows of `bytes` bytes; overlapping rows are moved, not smeared.
+void copyRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, size_t rows,
+              size_t bytes);
+// Byte offset of plane p in its descriptor: planes that share a descriptor
+// follow each other in it.
+size_t shotPlaneOffset(const VImageInfo2& r, int p);
+// Plane p carries a descriptor, a stride, rows and a size.
+bool shotPlaneOk(const VImageInfo2& r, int p);
 
 // 3-tap [1 2 1]/4 horizontal smoothing of plane 0 from src into dst (may be
 // the same buffer); plane 1 copied when src is another buffer.

@@ -6,7 +6,9 @@
 #include <algorithm>
 
 #include "DepthBokeh.h"
+#include "ExposureFusion.h"
 #include "ImageOps.h"
+#include "RawMerge.h"
 #include "SatPreview.h"
 #include "StandinState.h"
 #include "kelo_standin/ZoomGeometry.h"
@@ -127,7 +129,7 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
     c.inNull = !in;
     c.outNull = !out;
     if (in && detail::recording()) c.in2 = *in;
-    if (out) c.out2 = *out;
+    if (out && detail::recording()) c.out2 = *out;
     c.paramsAddress = params;
     // Without a block passed (depth, bokeh) the call works on the library's own.
     c.params = copyBlock(params ? params : detail::block(index));
@@ -149,8 +151,10 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
         }
         int st = STATE_OK;
         for (const VImageInfo2& o : *out) {
-            int r = algoType == KELO_ALGO_CAPTURE_FB ? detail::captureBeauty(in->front(), o, params)
-                                                     : detail::copyShot(in->front(), o);
+            int r = algoType == KELO_ALGO_CAPTURE_FB       ? detail::captureBeauty(in->front(), o, params)
+                    : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)
+                    : algoType == KELO_ALGO_MULTIFRAME_YUV ? detail::fuseExposures(*in, o)
+                                                           : detail::copyShot(in->front(), o);
             if (r != 0) st = STATE_FAIL;
         }
         return st;

@@ -17,6 +17,16 @@ foreach(section "Registered providers" "Scenario policy" "Multi-camera zoom" "Pr
     message(FATAL_ERROR "index.html has no section '${section}'")
   endif()
 endforeach()
+# camsim srzoom
+string(FIND "${html}" "<h2>Super-resolution zoom" pos)
+if(pos EQUAL -1)
+  message(FATAL_ERROR "index.html has no section 'Super-resolution zoom'")
+endif()
+# night shot: its section and the noise line that shows the merge
+string(FIND "${html}" "<h2>Night shot" pos)
+if(pos EQUAL -1)
+  message(FATAL_ERROR "index.html has no section 'Night shot'")
+endif()
 string(REGEX MATCHALL "src=\"[^\"]+\"" images "${html}")
 list(LENGTH images n)
 if(n LESS 3)

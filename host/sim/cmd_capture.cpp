@@ -6,7 +6,7 @@
 //
 // Control sets file (--controls): {"sets": [{"name": "...", "app": {...},
 // "fail": false}, ...]} with tag names as keys; a set without "app" has no app
-// metadata. It replaces the built-in sets.
+// metadata. It replaces the built-in sets (example: host/sim/data/capture_controls.json).
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/Handles.h>
 #include <camhal_testing/ImageBuffers.h>
@@ -26,6 +26,7 @@
 #include "Device.h"
 #include "MetaJson.h"
 #include "PngWriter.h"
+#include "SceneNoise.h"
 #include "SimCommand.h"
 #include "keloalgo/CameraAlgoParams.h"
 
@@ -68,20 +69,9 @@ std::vector<ControlSet> builtinSets() {
 // Two faces of the scene, as the HAL's face tag keeps them: (xmin, ymin, xmax, ymax).
 const MRect kFaces[] = {MRect(1200, 900, 1799, 1499), MRect(2500, 1100, 2899, 1499)};
 
-struct Noise {
-    explicit Noise(uint32_t seed) : state(seed ? seed : 1) {}
-    int next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<int>(state & 0xf) + static_cast<int>((state >> 8) & 0xf) - 15;
-    }
-    uint32_t state;
-};
-
 // A gradient with large checks, a bright disc in each face rectangle, seeded
 // noise that the beauty effect visibly smooths.
-void drawScene(camhal::HostImageBuffer& img, Noise& noise) {
+void drawScene(camhal::HostImageBuffer& img, camsim::Noise& noise) {
     uint8_t* y = img.plane(0);
     uint8_t* uv = img.plane(1);
     size_t ys = img.getBufStridesInBytes(0), uvs = img.getBufStridesInBytes(1);
@@ -370,7 +360,7 @@ int runCapture(camsim::SimContext& ctx) {
             std::fprintf(stderr, "camsim capture: cannot allocate the scene\n");
             return 1;
         }
-        Noise noise(gOpt.seed * 2654435761u + static_cast<unsigned>(s->id) + 1);
+        camsim::Noise noise(gOpt.seed * 2654435761u + static_cast<unsigned>(s->id) + 1);
         drawScene(*scene, noise);
         for (const ControlSet& set : sets)
             if (!runOne(ctx, *s, w.second, *scene, set, rows, pics)) return 1;

@@ -24,6 +24,7 @@
 #include "Device.h"
 #include "MetaJson.h"
 #include "PngWriter.h"
+#include "SceneNoise.h"
 #include "SimCommand.h"
 #include "keloalgo/CameraAlgoParams.h"
 
@@ -59,21 +60,8 @@ bool faceAt(int frame, int frames, camhal::FaceSpec& f) {
     return true;
 }
 
-// Seeded sensor noise: the sum of two uniform values, -12..12, cheap enough
-// for two million pixels a frame.
-struct Noise {
-    explicit Noise(uint32_t seed) : state(seed ? seed : 1) {}
-    int next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<int>(state & 0xf) + static_cast<int>((state >> 8) & 0xf) - 15;
-    }
-    uint32_t state;
-};
-
 // A smooth checkered scene, a bright disc where the face is, seeded noise.
-void drawScene(camhal::HostImageBuffer& img, int frame, const camhal::FaceSpec* face, Noise& noise) {
+void drawScene(camhal::HostImageBuffer& img, int frame, const camhal::FaceSpec* face, camsim::Noise& noise) {
     uint8_t* y = img.plane(0);
     uint8_t* uv = img.plane(1);
     size_t ys = img.getBufStridesInBytes(0), uvs = img.getBufStridesInBytes(1);
@@ -267,7 +255,7 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
     kelostandin::reset();
     kelostandin::setRecordBlocks(true);
     camhal::clearFaces();
-    Noise noise(gOpt.seed * 2654435761u + static_cast<unsigned>(s.id) + 1);
+    camsim::Noise noise(gOpt.seed * 2654435761u + static_cast<unsigned>(s.id) + 1);
     bool facePictured = false;
     std::string err;
 

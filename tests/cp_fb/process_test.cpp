@@ -157,6 +157,12 @@ TEST_F(CaptureTest, ThrowingCallbackIsCompletedOnceAndNothingEscapes) {
 
 // Catches the lifecycle reaching the provider more than once.
 TEST_F(CaptureTest, InitAbortUninitHoldNothing) {
+    {
+        camhal::LogCapture quiet;
+        driver->init();
+        driver->uninit();
+        EXPECT_EQ(quiet.count("[create_scope_logger]"), 0u) << "scopes are off without the property";
+    }
     camhal::setProperty("vendor.debug.camera.tpfb.log", "1");
     camhal::LogCapture cap;
     driver->init();

@@ -32,7 +32,7 @@ pthread_mutex_t testburstlock = PTHREAD_MUTEX_INITIALIZER;
 namespace {
 
 const kelo::mf::BurstTraits kTestTraits = {
-    "TST", "TestBurstProvider", 0x0601, &testburstlock, "TSTPlugin", "vendor.debug.camera.tst.",
+    "TST", "TestBurstProvider", 0x06f0, &testburstlock, "TSTPlugin", "vendor.debug.camera.tst.",
     NODE_INSTANCE_ID_SHOT_RAW, KELO_ALGO_MULTIFRAME_RAW, 1, "tst", "_16bit.raw", "error return!", false, true, true};
 
 // Announces `count` frames, requires the burst's buffers and marks every

@@ -22,9 +22,15 @@
 //     zoom block's preview rectangle of its role and scaled (bilinear) into
 //     every output; writes the master, shift 0 and the crop used into the zoom
 //     block (SatPreview.cpp says how the master is chosen).
-//   shot_stream_process_v2(in, out, type, params, i): copies the first input
-//     into every output record, plane by plane, row by row (min of the strides
-//     and of the rows). Planes that share a descriptor follow each other in it.
+//   shot_stream_process_v2(in, out, type, params, i): type 101 merges the
+//     burst's raw frames into every output record (their average, plane 0,
+//     kept across the batches of one burst; RawMerge.h); other types copy the
+//     first input into every output record, plane by plane, row by row (min
+//     of the strides and of the rows). Planes that share a descriptor follow
+//     each other in it.
+//     Type 103 (KELO_ALGO_MULTIFRAME_YUV) instead fuses all the inputs into
+//     every output record: exposure-weighted luma, chroma of the middle frame;
+//     equal exposures give their exact average (ExposureFusion.h).
 //     Type 104 (depth; inputs main and second view, output a Y8 map) writes a
 //     block-matching depth map, near bright and far dark; type 105 (bokeh;
 //     inputs main image and that map, output NV21) blurs the main image by

@@ -1,0 +1,85 @@
+#include "RawMerge.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "MappedFd.h"
+#include "kelo_standin/RawSamples.h"
+
+namespace kelostandin {
+namespace detail {
+namespace {
+
+struct KeptBurst {
+    int fd = -1;
+    int width = 0, height = 0;
+    int frames = 0;
+    std::vector<uint32_t> sums;
+};
+
+std::mutex gLock;
+KeptBurst gKept[4];
+
+bool usable(const VImageInfo2& r) {
+    return r.fd[0] >= 1 && r.stride[0] > 0 && r.scanline[0] > 0 && r.planeSize[0] > 0 && r.width > 0 &&
+           r.height > 0;
+}
+
+size_t rowsOf(const VImageInfo2& r) {
+    return std::min({static_cast<size_t>(r.height), static_cast<size_t>(r.scanline[0]),
+                     static_cast<size_t>(r.planeSize[0]) / static_cast<size_t>(r.stride[0])});
+}
+
+}  // namespace
+
+int mergeRawBurst(const std::vector<VImageInfo2>& in, const VImageInfo2& out, const CameraAlgoParams* params,
+                  int index) {
+    if (in.empty() || !usable(out) || index < 0 || index > 3) return 1;
+    size_t w = static_cast<size_t>(out.width), h = rowsOf(out);
+    for (const VImageInfo2& r : in) {
+        if (!usable(r)) return 1;
+        w = std::min(w, static_cast<size_t>(r.width));
+        h = std::min(h, rowsOf(r));
+    }
+    const RawPacking outK = rawPacking(static_cast<size_t>(out.stride[0]), static_cast<size_t>(out.width));
+    MappedFd om(out.fd[0], static_cast<size_t>(out.planeSize[0]));
+    if (!om.valid()) return 1;
+    std::vector<std::unique_ptr<MappedFd>> maps;
+    for (const VImageInfo2& r : in) {
+        maps.push_back(std::make_unique<MappedFd>(r.fd[0], static_cast<size_t>(r.planeSize[0])));
+        if (!maps.back()->valid()) return 1;
+    }
+
+    std::lock_guard<std::mutex> g(gLock);
+    KeptBurst& k = gKept[index];
+    const int limit = params ? params->multiFrameCount : 0;
+    if (k.fd != out.fd[0] || k.width != static_cast<int>(w) || k.height != static_cast<int>(h) ||
+        (limit > 0 && k.frames >= limit)) {
+        k.fd = out.fd[0];
+        k.width = static_cast<int>(w);
+        k.height = static_cast<int>(h);
+        k.frames = 0;
+        k.sums.assign(w * h, 0);
+    }
+    for (size_t f = 0; f < in.size(); ++f) {
+        const VImageInfo2& r = in[f];
+        const RawPacking rk = rawPacking(static_cast<size_t>(r.stride[0]), static_cast<size_t>(r.width));
+        for (size_t y = 0; y < h; ++y) {
+            const uint8_t* row = maps[f]->data() + y * static_cast<size_t>(r.stride[0]);
+            uint32_t* s = k.sums.data() + y * w;
+            for (size_t x = 0; x < w; ++x) s[x] += rawSample(row, rk, x);
+        }
+        ++k.frames;
+    }
+    const uint32_t n = static_cast<uint32_t>(k.frames);
+    for (size_t y = 0; y < h; ++y) {
+        uint8_t* row = om.data() + y * static_cast<size_t>(out.stride[0]);
+        const uint32_t* s = k.sums.data() + y * w;
+        for (size_t x = 0; x < w; ++x) setRawSample(row, outK, x, (s[x] + n / 2) / n);
+    }
+    return 0;
+}
+
+}  // namespace detail
+}  // namespace kelostandin
