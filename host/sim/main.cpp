@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     }
 
     // Every provider call of the run goes into the trace files.
-    camsim::trace::install();
+    camsim::trace::install(ctx.outDir);
     int status = 0;
     if (demo->parsed()) {
         std::vector<const camsim::SimCommand*> order;

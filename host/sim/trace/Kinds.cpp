@@ -1,5 +1,7 @@
 #include "trace/Kinds.h"
 
+#include <string>
+
 #include "MetaJson.h"
 
 namespace camsim {
@@ -133,6 +135,18 @@ MetaList KindInfo<pp::Depth>::metas(const pp::Depth::Request& r) {
 BufferList KindInfo<pp::Depth>::buffers(const pp::Depth::Request& r) {
     return {REQ_BUF(mIBufferFull), REQ_BUF(mIBufferFull2), REQ_BUF(mOBufferDepth), REQ_BUF(mOBufferThumbnail)};
 }
+
+int KindInfo<pp::Join>::sensorOf(const pp::Join::Request& r, const char* field) {
+    std::string f = field;
+    return f == "mIBufferMain1" ? r.mIBufferMain1Info.mSensorId
+           : f == "mIBufferMain2" ? r.mIBufferMain2Info.mSensorId
+                                  : -1;
+}
+int KindInfo<pp::Yuv>::sensorOf(const pp::Yuv::Request& r, const char*) { return r.mSensorId; }
+int KindInfo<pp::Raw>::sensorOf(const pp::Raw::Request& r, const char*) { return r.mSensorId; }
+int KindInfo<pp::MultiFrame>::sensorOf(const pp::MultiFrame::Request& r, const char*) { return r.mSensorId; }
+int KindInfo<pp::Bokeh>::sensorOf(const pp::Bokeh::Request&, const char*) { return -1; }
+int KindInfo<pp::Depth>::sensorOf(const pp::Depth::Request&, const char*) { return -1; }
 
 }  // namespace trace
 }  // namespace camsim

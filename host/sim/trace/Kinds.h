@@ -24,6 +24,8 @@ struct KindInfo;
         static nlohmann::json selection(const pp::K::Selection& s); \
         static MetaList metas(const pp::K::Request& r);         \
         static BufferList buffers(const pp::K::Request& r);     \
+        /* the sensor whose image a buffer field holds, -1 unknown */ \
+        static int sensorOf(const pp::K::Request& r, const char* field); \
     };
 CAMSIM_KIND(Join)
 CAMSIM_KIND(Yuv)

@@ -205,6 +205,28 @@ std::string requestDetails(const json& t) {
     return h.empty() ? "<p>No request processed.</p>\n" : h;
 }
 
+// The pictured requests' images with the outlines drawn on them.
+std::string pictures(const json& t) {
+    std::string h;
+    for (const json& e : t["events"]) {
+        if (!e.contains("pictures")) continue;
+        for (const json& p : e["pictures"]) {
+            std::map<std::string, int> kinds;
+            for (const json& o : p["outlines"]) ++kinds[o["what"].get<std::string>()];
+            std::string legend;
+            for (const auto& k : kinds) legend += (legend.empty() ? "" : ", ") + k.first + (k.second > 1 ? " x" + std::to_string(k.second) : "");
+            std::string cap = "request " + e["request"].dump() + ", " + p["buffer"].get<std::string>() + " " +
+                              p["size"][0].dump() + "x" + p["size"][1].dump() +
+                              (legend.empty() ? "" : "; outlines: " + legend);
+            h += "<figure style=\"display:inline-block\"><img src=\"" + p["file"].get<std::string>() +
+                 "\" width=\"300\" alt=\"" + esc(cap) + "\"><figcaption>" + esc(cap) + "</figcaption></figure>\n";
+        }
+    }
+    if (h.empty()) return "";
+    return "<h3>Pictures</h3>\n<p>Faces green, crop regions yellow, AF blue, AE magenta, a camera's zoom crop orange "
+           "(first request, first with faces, last).</p>\n<div>" + h + "</div>\n";
+}
+
 std::string verdictText(const json& v) {
     if (v["balanced"].get<bool>())
         return "ledger: every handle released, every request completed once (" + v["requests"].dump() + " requests)";
@@ -267,6 +289,7 @@ std::vector<ReportSection> inspectorSections(const SimContext& ctx, const std::v
                  "<figcaption>own time per process call (us, " + std::to_string(own.size()) +
                  " calls); median " + us(median(own)) + " us, max " + us(mx) + " us = " + ratio +
                  " of the " + us(kFrameBudgetNs) + " us frame budget (red line when in range)</figcaption></figure>\n";
+        h += pictures(t);
         h += "<h3>Negotiation</h3>\n" + selectionRows(t);
         h += "<h3>Requests</h3>\n<p>Open a request for the block fields the algorithm saw (&#9679; changed since the "
              "previous request), the result tags written back and the metadata the provider could read.</p>\n" +

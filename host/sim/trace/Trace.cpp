@@ -14,6 +14,7 @@
 #include "SimCommand.h"
 #include "trace/BlockFields.h"
 #include "trace/Kinds.h"
+#include "trace/Pictures.h"
 
 namespace camsim {
 namespace trace {
@@ -38,10 +39,17 @@ struct ProviderTrace {
     bool blocksWere = false;   // the stand-in's block copies before the call
     std::map<std::weak_ptr<const void>, RequestInfo, std::owner_less<std::weak_ptr<const void>>> requests;
     std::vector<std::string> handleProblems;
+    // Pictures: the first request, the first with faces in its block, the last.
+    std::vector<Thumbnail> pendingIn;
+    bool firstPictured = false, facesPictured = false;
+    size_t lastEvent = 0;
+    std::vector<Thumbnail> lastThumbs;
+    json lastThumbBlock;
 };
 
 struct State {
     std::mutex lock;
+    std::string outDir = "out";
     std::vector<std::unique_ptr<ProviderTrace>> list;
     std::map<std::string, ProviderTrace*> byName;
 
@@ -129,6 +137,50 @@ json changedTags(const json& before, const json& now) {
     return out;
 }
 
+template <class Kind>
+std::vector<Thumbnail> thumbnails(const typename pp::PipelinePlugin<Kind>::RequestPtr& req, bool outputs) {
+    std::vector<Thumbnail> out;
+    if (!req) return out;
+    for (const auto& b : KindInfo<Kind>::buffers(*req)) {
+        auto* h = dynamic_cast<camhal::TestBufferHandle*>(b.second);
+        if (!h || !h->image() || isOutput(b.first) != outputs) continue;
+        Thumbnail t;
+        if (makeThumbnail(*h->image(), b.first, KindInfo<Kind>::sensorOf(*req, b.first), t)) out.push_back(std::move(t));
+    }
+    return out;
+}
+
+bool hasFaces(const json& block) {
+    for (const char* f : {"faceInfoPreview.faceNum", "faceInfo.faceNum"})
+        if (block.is_object() && block.contains(f) && block[f].is_number() && block[f].get<int>() > 0) return true;
+    return false;
+}
+
+std::string fileSafe(const std::string& s) {
+    std::string o;
+    for (char c : s) o += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return o;
+}
+
+// Writes the pictures of event `e` and lists them in it.
+void picture(const std::string& outDir, ProviderTrace& t, json& e, const std::vector<Thumbnail>& thumbs, const json& block) {
+    const bool streaming = t.kind == "Join";
+    SimContext ctx;
+    ctx.outDir = outDir;
+    json list = json::array();
+    for (const Thumbnail& th : thumbs) {
+        std::string rel = "trace/pictures/" + fileSafe(t.name) + "_request" + e["request"].dump() + "_" + th.buffer + ".png";
+        std::string err;
+        json drawn = writeOutlined(th, block, streaming, ctx.outPath(rel), &err);
+        if (drawn.is_null()) {
+            std::fprintf(stderr, "camsim: %s\n", err.c_str());
+            continue;
+        }
+        list.push_back({{"file", rel}, {"buffer", th.buffer}, {"size", {th.srcW, th.srcH}}, {"outlines", drawn}});
+    }
+    e["pictures"] = list;
+}
+
 RequestInfo& requestOf(ProviderTrace& t, const std::shared_ptr<const void>& req) {
     RequestInfo& r = t.requests[req];
     if (r.number == 0) r.number = static_cast<int>(t.requests.size());
@@ -173,6 +225,7 @@ public:
         t.mark = kelostandin::callTotal();
         RequestInfo& r = requestOf(t, req);
         t.pending = t.events.size();
+        t.pendingIn = thumbnails<Kind>(req, false);
         t.events.push_back({{"op", "process"},
                             {"request", r.number},
                             {"inputs", req ? metadataOf(Info::metas(*req), false) : json::object()},
@@ -222,6 +275,18 @@ public:
         } else if (req) {
             // Streaming providers are done with the request when process returns.
             noteOutputs(t, ev, Info::metas(*req), Info::buffers(*req), "request " + std::to_string(r.number));
+        }
+        std::vector<Thumbnail> thumbs = std::move(t.pendingIn);
+        for (Thumbnail& o : thumbnails<Kind>(req, true)) thumbs.push_back(std::move(o));
+        const json& drawBlock = block.is_null() ? t.lastBlock : block;
+        if (!t.firstPictured || (!t.facesPictured && hasFaces(drawBlock))) {
+            t.facesPictured = t.facesPictured || hasFaces(drawBlock);
+            t.firstPictured = true;
+            picture(s.outDir, t, ev, thumbs, drawBlock);
+        } else {
+            t.lastEvent = t.pending;
+            t.lastThumbs = std::move(thumbs);
+            t.lastThumbBlock = drawBlock;
         }
     }
 
@@ -283,7 +348,8 @@ json summaryOf(const ProviderTrace& t) {
 
 }  // namespace
 
-void install() {
+void install(const std::string& outDir) {
+    state().outDir = outDir;
     observe<pp::Join>();
     observe<pp::Yuv>();
     observe<pp::Raw>();
@@ -296,6 +362,12 @@ std::vector<json> providerTraces() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     std::vector<json> out;
+    for (const auto& t : s.list) {
+        if (!t->lastThumbs.empty()) {
+            picture(s.outDir, *t, t->events.at(t->lastEvent), t->lastThumbs, t->lastThumbBlock);
+            t->lastThumbs.clear();
+        }
+    }
     for (const auto& t : s.list)
         out.push_back({{"provider", t->name},
                        {"kind", t->kind},
@@ -306,9 +378,7 @@ std::vector<json> providerTraces() {
 }
 
 std::string traceFileName(const std::string& provider) {
-    std::string o;
-    for (char c : provider) o += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return "trace/" + o + ".json";
+    return "trace/" + fileSafe(provider) + ".json";
 }
 
 bool writeTraces(const std::string& outDir, std::vector<std::string>* files, std::string* error) {

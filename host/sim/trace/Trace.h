@@ -14,8 +14,9 @@
 namespace camsim {
 namespace trace {
 
-// Observes the drivers of every provider kind from now on.
-void install();
+// Observes the drivers of every provider kind from now on; pictures of the
+// requests go under outDir/trace/pictures.
+void install(const std::string& outDir);
 
 // One provider's trace: {"provider", "kind", "events": [...], "verdict": {...},
 // "summary": {...}}.
