@@ -358,6 +358,13 @@ void install(const std::string& outDir) {
     observe<pp::Depth>();
 }
 
+void reset() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.list.clear();
+    s.byName.clear();
+}
+
 std::vector<json> providerTraces() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);

@@ -18,6 +18,9 @@ namespace trace {
 // requests go under outDir/trace/pictures.
 void install(const std::string& outDir);
 
+// Forgets every provider traced so far (tests).
+void reset();
+
 // One provider's trace: {"provider", "kind", "events": [...], "verdict": {...},
 // "summary": {...}}.
 std::vector<nlohmann::json> providerTraces();
