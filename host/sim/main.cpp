@@ -21,7 +21,9 @@ std::string reportPage(const std::vector<camsim::ReportSection>& sections) {
         "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin:1em 0}"
         "td,th{border:1px solid #999;padding:2px 6px;font-size:90%}img{max-width:45%;margin:4px}"
         "tr.chg td{background:#fff3c4;font-weight:bold}td.sel{font-family:monospace;font-size:75%}"
-        "summary{cursor:pointer;font-family:monospace;font-size:85%}</style>"
+        "summary{cursor:pointer;font-family:monospace;font-size:85%}"
+        "figure.pic{display:inline-block;vertical-align:top;width:310px;margin:4px}figure.pic img{max-width:100%}"
+        "figure.pic figcaption{font-size:80%}</style>"
         "</head><body>\n<h1>camsim report</h1>\n";
     for (const auto& s : sections) {
         std::string id = s.id.empty() ? "" : " id=\"" + camsim::htmlEscape(s.id) + "\"";

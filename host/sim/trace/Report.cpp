@@ -218,7 +218,7 @@ std::string pictures(const json& t) {
             std::string cap = "request " + e["request"].dump() + ", " + p["buffer"].get<std::string>() + " " +
                               p["size"][0].dump() + "x" + p["size"][1].dump() +
                               (legend.empty() ? "" : "; outlines: " + legend);
-            h += "<figure style=\"display:inline-block\"><img src=\"" + p["file"].get<std::string>() +
+            h += "<figure class=\"pic\"><img src=\"" + p["file"].get<std::string>() +
                  "\" width=\"300\" alt=\"" + esc(cap) + "\"><figcaption>" + esc(cap) + "</figcaption></figure>\n";
         }
     }
