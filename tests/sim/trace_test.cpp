@@ -22,18 +22,22 @@ using namespace NSCam;
 using namespace NSCam::NSPipelinePlugin;
 using nlohmann::json;
 
+// The property of the test's one provider of a kind.
+template <class Kind>
+const typename Kind::Property& namedProperty(const char* name) {
+    static typename Kind::Property p = [name] {
+        typename Kind::Property q;
+        q.mName = name;
+        return q;
+    }();
+    return p;
+}
+
 // A streaming provider that hands the beauty level to the algorithm's block
 // and writes a result tag from it.
 class LevelProvider : public PipelinePlugin<Join>::IProvider {
 public:
-    const Property& property() override {
-        static Property p = [] {
-            Property q;
-            q.mName = "TEST_LEVEL";
-            return q;
-        }();
-        return p;
-    }
+    const Property& property() override { return namedProperty<Join>("TEST_LEVEL"); }
     MERROR negotiate(Selection& sel) override {
         sel.mP2Run = 1;
         return sel.mSelStage == eSelStage_P1 ? -22 : 0;
@@ -66,14 +70,7 @@ public:
 // A capture provider that completes each request twice.
 class TwiceProvider : public PipelinePlugin<Yuv>::IProvider {
 public:
-    const Property& property() override {
-        static Property p = [] {
-            Property q;
-            q.mName = "TEST_TWICE";
-            return q;
-        }();
-        return p;
-    }
+    const Property& property() override { return namedProperty<Yuv>("TEST_TWICE"); }
     MERROR negotiate(Selection&) override { return 0; }
     void init() override {}
     MERROR process(RequestPtr req, RequestCallbackPtr cb) override {

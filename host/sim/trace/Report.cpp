@@ -1,7 +1,5 @@
 #include "trace/Report.h"
 
-#include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <set>
 
 #include "PlotCanvas.h"
+#include "Registered.h"
 #include "trace/Trace.h"
 
 namespace camsim {
@@ -17,14 +16,6 @@ namespace trace {
 using nlohmann::json;
 
 namespace {
-
-template <class Kind>
-void listKind(const char* kind, std::vector<std::pair<std::string, std::string>>& out) {
-    for (auto creator : NSCam::NSPipelinePlugin::PluginRegistry<Kind>::getProviders()) {
-        auto p = creator();
-        if (p && p->property().mName) out.emplace_back(kind, p->property().mName);
-    }
-}
 
 std::string anchor(const std::string& provider) {
     std::string o = "p-";
@@ -235,25 +226,13 @@ std::string verdictText(const json& v) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> registeredProviders() {
-    using namespace NSCam::NSPipelinePlugin;
-    std::vector<std::pair<std::string, std::string>> out;
-    listKind<Join>("Join", out);
-    listKind<Yuv>("Yuv", out);
-    listKind<MultiFrame>("MultiFrame", out);
-    listKind<Raw>("Raw", out);
-    listKind<Bokeh>("Bokeh", out);
-    listKind<Depth>("Depth", out);
-    return out;
-}
-
 std::vector<ReportSection> inspectorSections(const SimContext& ctx, const std::vector<json>& traces) {
     std::map<std::string, const json*> byName;
     for (const json& t : traces) byName[t["provider"].get<std::string>()] = &t;
     std::vector<std::string> order;
     for (const auto& p : registeredProviders())
-        if (byName.count(p.second) && std::find(order.begin(), order.end(), p.second) == order.end())
-            order.push_back(p.second);
+        if (byName.count(p.name) && std::find(order.begin(), order.end(), p.name) == order.end())
+            order.push_back(p.name);
     for (const json& t : traces)
         if (std::find(order.begin(), order.end(), t["provider"].get<std::string>()) == order.end())
             order.push_back(t["provider"]);

@@ -17,9 +17,6 @@ namespace trace {
 // The time a preview frame may take at 30 frames a second.
 constexpr double kFrameBudgetNs = 1e9 / 30.0;
 
-// Providers registered, per kind in the HAL's registry order: {kind, mName}.
-std::vector<std::pair<std::string, std::string>> registeredProviders();
-
 // Sections "Run summary" and one per provider; writes each provider's time
 // plot under trace/.
 std::vector<ReportSection> inspectorSections(const SimContext& ctx, const std::vector<nlohmann::json>& traces);
