@@ -98,9 +98,10 @@ json writeOutlined(const Thumbnail& t, const json& block, bool streaming, const 
             auto aw = block.find(role + "activeWidth");
             auto ah = block.find(role + "activeHeight");
             auto rect = block.find("previewZoomRects[" + std::to_string(k) + "]");
-            if (id == block.end() || aw == block.end() || ah == block.end() || rect == block.end() || !ints(*rect, 4))
-                continue;
-            if (id->get<int>() != t.sensorId || aw->get<double>() <= 0 || ah->get<double>() <= 0) continue;
+            if (aw == block.end() || ah == block.end() || rect == block.end() || !ints(*rect, 4)) continue;
+            // A camera id left at the block's default (0) is not among the written fields.
+            const int camera = id == block.end() ? 0 : id->get<int>();
+            if (camera != t.sensorId || aw->get<double>() <= 0 || ah->get<double>() <= 0) continue;
             Box b = corners(*rect);
             double sx = t.srcW / aw->get<double>(), sy = t.srcH / ah->get<double>();
             outlines.push_back({"zoom crop of role " + std::to_string(k), Box{b.x * sx, b.y * sy, b.w * sx, b.h * sy},

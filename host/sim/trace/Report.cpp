@@ -215,7 +215,7 @@ std::string pictures(const json& t) {
     }
     if (h.empty()) return "";
     return "<h3>Pictures</h3>\n<p>Faces green, crop regions yellow, AF blue, AE magenta, a camera's zoom crop orange "
-           "(first request, first with faces, last).</p>\n<div>" + h + "</div>\n";
+           "(first request, first with faces, the one whose block moved most, last).</p>\n<div>" + h + "</div>\n";
 }
 
 std::string verdictText(const json& v) {

@@ -45,6 +45,10 @@ struct ProviderTrace {
     size_t lastEvent = 0;
     std::vector<Thumbnail> lastThumbs;
     json lastThumbBlock;
+    // ... and the one whose block moved most from the request before it.
+    size_t peakEvent = 0, peakChanged = 0;
+    std::vector<Thumbnail> peakThumbs;
+    json peakBlock;
 };
 
 struct State {
@@ -284,6 +288,14 @@ public:
             t.firstPictured = true;
             picture(s.outDir, t, ev, thumbs, drawBlock);
         } else {
+            const size_t moved = ev.contains("blockChanged") ? ev["blockChanged"].size() : 0;
+            if (moved > t.peakChanged) {
+                // The previous last candidate is neither first, faces nor last now.
+                t.peakChanged = moved;
+                t.peakEvent = t.pending;
+                t.peakThumbs = thumbs;
+                t.peakBlock = drawBlock;
+            }
             t.lastEvent = t.pending;
             t.lastThumbs = std::move(thumbs);
             t.lastThumbBlock = drawBlock;
@@ -370,6 +382,10 @@ std::vector<json> providerTraces() {
     std::lock_guard<std::mutex> g(s.lock);
     std::vector<json> out;
     for (const auto& t : s.list) {
+        if (!t->peakThumbs.empty() && t->peakEvent != t->lastEvent) {
+            picture(s.outDir, *t, t->events.at(t->peakEvent), t->peakThumbs, t->peakBlock);
+            t->peakThumbs.clear();
+        }
         if (!t->lastThumbs.empty()) {
             picture(s.outDir, *t, t->events.at(t->lastEvent), t->lastThumbs, t->lastThumbBlock);
             t->lastThumbs.clear();
