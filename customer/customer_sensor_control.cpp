@@ -13,6 +13,7 @@
 #include "keloalgo/keloalgointerfacefuncs.h"
 #include "keloalgo/KeloLog.h"
 #include "keloalgo/KeloRegistration.h"
+#include "keloalgo/SatBlockLock.h"
 
 namespace NSCam {
 namespace v3 {
@@ -145,6 +146,8 @@ bool CustomerSensorControl::doDecision(SensorControlParamOut& out, SensorControl
 
 bool CustomerSensorControl::getSensorCrop(SensorControlParamOut& out, SensorControlParamIn const& in) {
     const KeloAlgoOps& lib = algoOps();
+    // The block is shared with the zoom preview provider and other policy instances.
+    std::lock_guard<std::mutex> blockLock(kelo::satBlockMutex());
     CameraAlgoParams* block = lib.get_sat_params();
     if (block == nullptr) {
         MY_LOGE("get_sat_params gave no block");

@@ -107,8 +107,7 @@ void readFaces(const IMetadata* app, const ZoomCorrection& zoom, DepthShot& s) {
         __tagKeloRect r = faceRectFrom(rects.items[i], FaceForm::Corners);
         MY_LOGD("dualshot Detected Face Rect[%zd]: (xmin, ymin, xmax, ymax) => (%d, %d, %d, %d), totalnum: %d "
                 "platformZoomRatio %f",
-                static_cast<ssize_t>(i), r.left, r.top, r.right, r.bottom, rects.total,
-                static_cast<double>(zoom.ratio));
+                static_cast<ssize_t>(i), r.left, r.top, r.right, r.bottom, i + 1, static_cast<double>(zoom.ratio));
         zoom.apply(r);
         s.faceInfo.rect[i] = r;
         ++s.faceInfo.faceNum;

@@ -82,6 +82,17 @@ inline int tid() { return static_cast<int>(::gettid()); }
     do {                                     \
         if (cond) MY_LOGI(fmt, ##__VA_ARGS__); \
     } while (0)
+// Lines a helper writes on behalf of an operation: "[%s]" names `fn`.
+#if defined(KELO_LOG_WITH_TID) && KELO_LOG_WITH_TID
+#define KELO_LOG_PFX_ARGS_AS_(fn) ::kelo::tid(), (fn)
+#else
+#define KELO_LOG_PFX_ARGS_AS_(fn) (fn)
+#endif
+#define MY_LOGD_AS(fn, fmt, ...) \
+    KELO_LOG_RAW(ANDROID_LOG_DEBUG, KELO_LOG_PFX_ fmt, KELO_LOG_PFX_ARGS_AS_(fn), ##__VA_ARGS__)
+#define MY_LOGE_AS(fn, fmt, ...)                                                                    \
+    KELO_LOG_RAW(ANDROID_LOG_ERROR, KELO_LOG_PFX_ fmt " (%s){#%d:%s}", KELO_LOG_PFX_ARGS_AS_(fn), \
+                 ##__VA_ARGS__, (fn), __LINE__, __FILE__)
 // Operation entry and exit lines.
 #define FUNCTION_IN MY_LOGD("%s +", __FUNCTION__)
 #define FUNCTION_OUT MY_LOGD("%s -", __FUNCTION__)

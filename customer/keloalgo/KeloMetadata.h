@@ -31,4 +31,11 @@ bool getEntry(const NSCam::IMetadata* meta, NSCam::IMetadata::Tag_t tag, T& out,
 template <class T>
 int setEntry(NSCam::IMetadata* meta, NSCam::IMetadata::Tag_t tag, const T& value);
 
+// Item 0 of the tag's entry, or `dflt` where tryGetMetadata finds none.
+template <class T>
+T metadataOr(const NSCam::IMetadata* meta, NSCam::IMetadata::Tag_t tag, T dflt) {
+    T v = dflt;
+    return tryGetMetadata<T>(meta, tag, v) ? v : dflt;
+}
+
 }  // namespace kelo

@@ -14,10 +14,7 @@
 #include "keloalgo/ImageInfo2.h"
 #include "keloalgo/KeloRegistration.h"
 
-#define KELO_LOG_TAG (mTraits.logTag)
-#define KELO_LOG_MODULE (mTraits.logModule)
-#define KELO_LOG_WITH_TID 1
-#include "keloalgo/KeloLog.h"
+#include "multiframe/BurstLog.h"
 
 namespace kelo {
 namespace mf {
@@ -295,29 +292,13 @@ int BurstProvider::processFrame(void* request, void* callback) {
     auto* req = static_cast<Request*>(request);
     if (!req) return android::BAD_VALUE;
     const int i = req->mRequestIndex, n = req->mRequestCount;
-    MY_LOGD("%s processFrame request(%d/%d), pRequest %p, pCallback=%p", mTraits.text, i + 1, n, request, callback);
+    logFrameStart(i, n, request, callback);
     if (NSCam::IImageBuffer* in = collectInput(*req)) {
-        const NSCam::MSize sz = in->getImgSize();
-        MY_LOGD("[IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", i,
-                reinterpret_cast<void*>(in->getBufVA(0)), sz.w, sz.h, in->getImgFormat(), in->getPlaneCount(),
-                in->getFD(0));
-        const VImageInfo2& rec = mInputImages.back();
-        MY_LOGD("%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-                "pInData[0]=%p",
-                __FUNCTION__, mTraits.text, i, rec.width, rec.height, rec.stride[0], rec.scanline[0],
-                rec.planeSize[0], rec.fd[0], reinterpret_cast<void*>(in->getBufVA(0)));
+        logInputImage(i, *in, mInputImages.back());
         if (m_dump) dumpInput(*req, in);
     }
     if (NSCam::IImageBuffer* out = collectOutput(*req)) {
-        const NSCam::MSize sz = out->getImgSize();
-        MY_LOGD("[OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
-                reinterpret_cast<void*>(out->getBufVA(0)), sz.w, sz.h, out->getImgFormat(), out->getPlaneCount(),
-                out->getFD(0));
-        const VImageInfo2& rec = mOutputImages.back();
-        MY_LOGD("%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-                "pOutData[0]=%p",
-                __FUNCTION__, mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0], rec.planeSize[0],
-                rec.fd[0], reinterpret_cast<void*>(out->getBufVA(0)));
+        logOutputImage(*out, mOutputImages.back());
         if (m_dump) prepareOutputDump(*req, out);
     }
     const BatchRange b = batchAt(i, n);
@@ -379,18 +360,56 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
                 mInputImages.size());
         return android::BAD_VALUE;
     }
-    MY_LOGD("%s shot_stream_process_v2 begin frame(%d/%d)", mTraits.text, i + 1, n);
+    logPassBegin(i, n);
+    const int64_t t0 = getCurTime();
     const int r = keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(
         &mBatch, &mOutputImages, mTraits.algoType, mParams, pipelineCameraId);
     markFramesRun(firstIdx, lastIdx);
-    if (r == STATE_FAIL) {
-        if (mFirstInput && m_pOImgBuffer) copyImage(mFirstInput, m_pOImgBuffer);
-        MY_LOGE("%s shot_stream_process_v2 STATE_FAIL! frame(%d/%d)", mTraits.text, i + 1, n);
-    } else {
-        MY_LOGD("%s shot_stream_process_v2 end! frame(%d/%d)", mTraits.text, i + 1, n);
-    }
+    if (r == STATE_FAIL && mFirstInput && m_pOImgBuffer) copyImage(mFirstInput, m_pOImgBuffer);
+    logPassEnd(i, n, r, getCurTime() - t0);
     mBatch.clear();
     return android::OK;
+}
+
+// The defaults are night shot's lines, named for the operations that write them.
+void BurstProvider::logFrameStart(int i, int n, const void* request, const void* callback) const {
+    MY_LOGD_AS("processFrame", "%s processFrame request(%d/%d), pRequest %p, pCallback=%p", mTraits.text, i + 1, n,
+               request, callback);
+}
+
+void BurstProvider::logInputImage(int i, const NSCam::IImageBuffer& in, const VImageInfo2& rec) const {
+    const NSCam::MSize sz = in.getImgSize();
+    void* va = reinterpret_cast<void*>(in.getBufVA(0));
+    MY_LOGD_AS("processFrame", "[IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", i,
+               va, sz.w, sz.h, in.getImgFormat(), in.getPlaneCount(), in.getFD(0));
+    MY_LOGD_AS("processFrame",
+               "%s: %s[IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
+               "pInData[0]=%p",
+               "processFrame", mTraits.text, i, rec.width, rec.height, rec.stride[0], rec.scanline[0],
+               rec.planeSize[0], rec.fd[0], va);
+}
+
+void BurstProvider::logOutputImage(const NSCam::IImageBuffer& out, const VImageInfo2& rec) const {
+    const NSCam::MSize sz = out.getImgSize();
+    void* va = reinterpret_cast<void*>(out.getBufVA(0));
+    MY_LOGD_AS("processFrame", "[OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", va, sz.w,
+               sz.h, out.getImgFormat(), out.getPlaneCount(), out.getFD(0));
+    MY_LOGD_AS("processFrame",
+               "%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, pOutData[0]=%p",
+               "processFrame", mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0], rec.planeSize[0],
+               rec.fd[0], va);
+}
+
+void BurstProvider::logPassBegin(int i, int n) const {
+    MY_LOGD_AS("shotRawProcess", "%s shot_stream_process_v2 begin frame(%d/%d)", mTraits.text, i + 1, n);
+}
+
+void BurstProvider::logPassEnd(int i, int n, int result, int64_t ms) const {
+    (void)ms;
+    if (result == STATE_FAIL)
+        MY_LOGE_AS("shotRawProcess", "%s shot_stream_process_v2 STATE_FAIL! frame(%d/%d)", mTraits.text, i + 1, n);
+    else
+        MY_LOGD_AS("shotRawProcess", "%s shot_stream_process_v2 end! frame(%d/%d)", mTraits.text, i + 1, n);
 }
 
 namespace {

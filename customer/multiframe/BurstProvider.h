@@ -73,6 +73,7 @@
 #include "keloalgo/CameraAlgoParams.h"
 #include "multiframe/CaptureBracketing.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
+#include "keloalgo/SensorStatic.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
 
 namespace kelo {
@@ -144,6 +145,15 @@ protected:
     virtual int outputRecordFormat() const { return 9; }
     virtual void onBurstEnd() {}
     virtual float frameEV(int index) const { return (void)index, 0.f; }
+    // The lines of processFrame, for members whose texts differ from night
+    // shot's (the defaults): a frame's start, each collected image after its
+    // record is made, and an algorithm pass before and after (its result and
+    // the node time it took, in ms).
+    virtual void logFrameStart(int index, int count, const void* request, const void* callback) const;
+    virtual void logInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
+    virtual void logOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
+    virtual void logPassBegin(int index, int count) const;
+    virtual void logPassEnd(int index, int count, int result, int64_t ms) const;
 
     // ---- the exposure plan (CaptureBracketing.cpp): asks the HAL's ISP and 3A
     // for the burst and fills mBlackLevel, mShadingGain, mFrameEV, mFrameCount,
@@ -156,6 +166,35 @@ protected:
     // error line) when the sensor's step is missing, zero or negative.
     bool evToCompensation(float ev, MINT32* out) const;
     void dumpCaptureParam(const NSCam::SNS::SNSCaptureParam& p, const char* title) const;
+
+    // ---- the sensor's static facts (BurstStatics.cpp), read on frame 0
+    // The AE compensation step and range into mAECompensationStep,
+    // mfExpCompStep (only from a denominator of at least 1) and
+    // mAECompensationRange; each missing entry logs its line.
+    void readAECompensation(const NSCam::IMetadata& staticMeta);
+    // Facing (and pipelineCameraId), camera type and composition texts from
+    // the shared reads; each missing one logs its line and keeps its value.
+    void readSensorTexts(const kelo::SensorStatic& st);
+
+    // ---- frame 0's block fields of a raw member (RawBurstParams.cpp): the
+    // 3A values of the dynamic metadata (gains 1, lux index 100, exposure
+    // index 0, 33 ms without it), the AWB gains normalised to green (0
+    // without HAL metadata or with a green gain of 0), the member's faces,
+    // shot mode, orientation and timestamp, and the burst's facts (sensor,
+    // texts, black level, frame count, colour filter, shading).
+    struct RawFrameZero {
+        int index = 0, count = 0;
+        MINT64 shotMode = 0;
+        MINT32 orientation = 270;
+        MUINT64 dumpTimestamp = 0;
+        _tagKeloFaceInfo faces{};
+    };
+    void writeRawFrameZero(const RawFrameZero& z, const NSCam::IMetadata* hal, const NSCam::IMetadata* dynamic);
+
+    // The HAL instructions every member's frame carries: KELO_NOT_LAST_FRAME
+    // (0 on the last frame), HAL_PRIVATE_FLAG_0 and _1 = 1, and
+    // MTK_3A_ISP_BYPASS_LCE from "vendor.debug.camera.bypasslce" (default 1).
+    void addFrameFlags(NSCam::IMetadata* hal, bool lastFrame) const;
 
     // Buffer and metadata requirements of frame `index` (negotiate step 6).
     static void requireBurstBuffers(Selection& sel, int inputFormat, int outputFormat);
@@ -207,6 +246,8 @@ protected:
     int32_t mAECompensationRange[2] = {0, 0};
     float mfExpCompStep = 0.f;
     int32_t cameraFacingShot = 0;
+    char cameraTypeShot[kelo::kCameraTypeLen] = {};
+    char cameraCompositionShot[kelo::kCameraCompositionLen] = {};
     MUINT32 mDelayedFrameCount = 0;
     // Serialises negotiate, process, abort and uninit of this instance; a
     // callback of the HAL may re-enter abort on the same thread.

@@ -14,17 +14,12 @@
 #include "keloalgo/Saturate.h"
 #include "multiframe/BurstProvider.h"
 
-#define KELO_LOG_TAG (mTraits.logTag)
-#define KELO_LOG_MODULE (mTraits.logModule)
-#define KELO_LOG_WITH_TID 1
-#include "keloalgo/KeloLog.h"
+#include "multiframe/BurstLog.h"
 
 // Lines of the plan carry the operation's name.
 #define PLAN_FN_ "getCurrentCaptureParam"
-#define PLAN_LOGD(fmt, ...) KELO_LOG_RAW(ANDROID_LOG_DEBUG, "(%d)[%s] " fmt, ::kelo::tid(), PLAN_FN_, ##__VA_ARGS__)
-#define PLAN_LOGE(fmt, ...)                                                                                  \
-    KELO_LOG_RAW(ANDROID_LOG_ERROR, "(%d)[%s] " fmt " (%s){#%d:%s}", ::kelo::tid(), PLAN_FN_, ##__VA_ARGS__, \
-                 PLAN_FN_, __LINE__, __FILE__)
+#define PLAN_LOGD(fmt, ...) MY_LOGD_AS(PLAN_FN_, fmt, ##__VA_ARGS__)
+#define PLAN_LOGE(fmt, ...) MY_LOGE_AS(PLAN_FN_, fmt, ##__VA_ARGS__)
 
 namespace kelo {
 namespace mf {

@@ -18,6 +18,11 @@
 #include "s_fb/PreviewTranslation.h"
 #include "s_fb/PreviewTranslationLog.h"
 
+// Every line of this unit belongs to the updateParameters stage, whichever
+// helper writes it, and is named after the stage.
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ "updateParameters"
+
 using namespace NSCam;
 
 namespace kelo {
@@ -60,9 +65,10 @@ void PreviewTranslation::updatePlatformZoomRatio() {
 void PreviewTranslation::readStatic(FrameLocal& f) {
     const kelo::SensorStatic st = mVariant.dual ? kelo::readDeviceStatic(mLogicDeviceId) : kelo::readSensorStatic(mOpenID1);
     if (!st.hasProvider) {
-        if (mVariant.dual)
-            FB_LOGE("pMetadataProvider.get() == NULL, mLogicDeviceId: %d", mLogicDeviceId);
-        else
+        // This line carries no variant marker in the dual preview either.
+        if (mVariant.dual && mdebuglog)
+            MY_LOGE("pMetadataProvider.get() == NULL, mLogicDeviceId: %d", mLogicDeviceId);
+        else if (!mVariant.dual)
             FB_LOGE("pMetadataProvider.get() == NULL, mOpenID1: %d", mOpenID1);
         return;
     }
@@ -129,7 +135,8 @@ void PreviewTranslation::readApp(const IMetadata* app, FrameLocal& f) {
         MINT32 uiMode = currentUiMode;
         tryGetMetadata<MINT32>(app, KELO_CONTROL_CURRENT_UI_MODE, uiMode);
         currentUiMode = uiMode;
-        FB_LOGE(" currentUiMode: %d", uiMode);
+        // Written as the beauty provider writes it, without the variant marker.
+        if (mdebuglog) MY_LOGE(" currentUiMode: %d", uiMode);
     }
     tryGetMetadata<MINT32>(app, KELO_CONTROL_PORTRAIT_STYLE, portraitStyle);
     FB_LOGD("preview portraitStyle: %d", portraitStyle);
@@ -281,9 +288,11 @@ void PreviewTranslation::readFaces(const IMetadata* hal, FrameLocal& f) {
 }
 
 // Faces of the dual preview: the newest result of the half second before the
-// frame's P1 timestamp, whatever sensor it was detected on.
+// frame's P1 timestamp, whatever sensor it was detected on. The container is
+// opened under the same user as the beauty provider's.
 void PreviewTranslation::readFacesWindow(const IMetadata* hal, FrameLocal& f) {
-    android::sp<IFDContainer> fd = IFDContainer::createInstance(mVariant.tag, IFDContainer::eFDContainer_Opt_Read);
+    android::sp<IFDContainer> fd =
+        IFDContainer::createInstance("StreamingProvider", IFDContainer::eFDContainer_Opt_Read);
     MINT64 t = 0;
     if (!kelo::tryGetMetadata<MINT64>(hal, MTK_P1NODE_FRAME_TIMESTAMP, t)) FB_LOGE("Can not get p1 timestamp meta.");
     if (fd == nullptr) return;

@@ -137,9 +137,11 @@ MERROR S_SAT_Plugin::getConfigSetting(Selection& sel) {
                                    &sel.mOMetadataHal};
     for (MetadataSelection* m : metas) m->setRequired(true);
     if (mSpecifySize) {
-        // The multi-camera pipeline's own preview size, not the largest output.
-        MSize size = StereoSizeProvider::getInstance()->getPreviewSize();
-        for (BufferSelection* b : buffers) b->addAcceptedSize(eImgSize_Specified).setSpecifiedSize(size);
+        // The multi-camera pipeline's own preview size becomes the selection's
+        // maximum output, which every buffer is given.
+        sel.mMaxOutputSize = StereoSizeProvider::getInstance()->getPreviewSize();
+        for (BufferSelection* b : buffers)
+            b->addAcceptedSize(eImgSize_Specified).setSpecifiedSize(sel.mMaxOutputSize);
     } else {
         for (BufferSelection* b : buffers) b->addAcceptedSize(eImgSize_Full);
     }
@@ -261,6 +263,10 @@ MERROR S_SAT_Plugin::process(RequestPtr request, RequestCallbackPtr callback) tr
     return android::BAD_VALUE;
 }
 
+// The frame's helpers below write their lines as part of process().
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ "process"
+
 void S_SAT_Plugin::fillOutputInfo(Request* req, valid_input_state state, MINT32 coordinate) {
     JoinImageInfo_t& o = req->mOBufferFullInfo;
     o.mOMasterIndex = state == MAIN2_ONLY ? 2 : 1;
@@ -376,6 +382,9 @@ void S_SAT_Plugin::dumpFrame(valid_input_state state, MERROR& status) {
             break;
     }
 }
+
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ __FUNCTION__
 
 bool S_SAT_Plugin::processFrame(Request* request, const std::vector<IImageBuffer*>& images) {
     (void)request;

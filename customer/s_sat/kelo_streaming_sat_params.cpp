@@ -81,6 +81,10 @@ int S_SAT_Plugin::sizeConvert(_tagKeloSize* out, const MSize* in) {
     return 0;
 }
 
+// The face collection writes its lines as part of updateParameters().
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ "updateParameters"
+
 void S_SAT_Plugin::collectFaces(const IMetadata* hal1, _tagKeloFaceInfo& faces, MINT32& owner) {
     android::sp<IFDContainer> fd = IFDContainer::createInstance(kUser, IFDContainer::eFDContainer_Opt_Read);
     MINT64 t = 0;
@@ -105,6 +109,9 @@ void S_SAT_Plugin::collectFaces(const IMetadata* hal1, _tagKeloFaceInfo& faces, 
     }
     fd->queryUnlock(results);
 }
+
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ __FUNCTION__
 
 void S_SAT_Plugin::updateParameters(Request* request, const std::vector<IMetadata*>& metas,
                                     const std::vector<const JoinImageInfo_t*>& infos) {
@@ -138,6 +145,10 @@ void S_SAT_Plugin::updateParameters(Request* request, const std::vector<IMetadat
     }
 
     const size_t cameras = metas.size() < infos.size() ? metas.size() : infos.size();
+    // The per-camera part is a stage of its own, "operator()", and its lines
+    // carry that name.
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ "operator()"
     for (size_t i = 0; i < cameras && i < static_cast<size_t>(kMaxCameras); ++i) {
         SAT_FUNCTION_LIFE("operator()");
         MY_LOGD("satMetadata[%d]", static_cast<int>(i));
@@ -218,6 +229,8 @@ void S_SAT_Plugin::updateParameters(Request* request, const std::vector<IMetadat
         MY_LOGD("fdMetadata %s", text);
         MY_LOGD("%s -", "operator()");
     }
+#undef KELO_LOG_PFX_ARGS_
+#define KELO_LOG_PFX_ARGS_ __FUNCTION__
     // Records past this frame's cameras describe no camera now.
     for (size_t i = cameras; i < static_cast<size_t>(kMaxCameras); ++i) b->satCameraInputs[i].isValid = 0;
     MY_LOGD("updateParameters X");

@@ -80,60 +80,18 @@ const KeloSNSProviderImpl::Property& KeloSNSProviderImpl::property() {
 void KeloSNSProviderImpl::readStatics() {
     android::sp<IMetadataProvider> provider = NSMetadataProviderManager::valueFor(mOpenId);
     if (!provider.get()) {
-        MY_LOGE("SNS pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
+        MY_LOGE_AS("negotiate", "SNS pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
-    const IMetadata& meta = provider->getMtkStaticCharacteristics();
-    IMetadata::IEntry step = meta.entryFor(MTK_CONTROL_AE_COMPENSATION_STEP);
-    if (step.count() >= 1) {
-        mAECompensationStep = step.itemAt(0, Type2Type<MRational>());
-        // A zero or negative step is kept out of the divisions (evToCompensation).
-        if (mAECompensationStep.denominator >= 1)
-            mfExpCompStep = static_cast<float>(mAECompensationStep.numerator) /
-                            static_cast<float>(mAECompensationStep.denominator);
-        MY_LOGD("SNS mAECompensationStep(%d/%d), mfExpCompStep: %f ", mAECompensationStep.numerator,
-                mAECompensationStep.denominator, static_cast<double>(mfExpCompStep));
-    } else {
-        MY_LOGE("SNS !no static info: MTK_CONTROL_AE_COMPENSATION_STEP");
-    }
-    IMetadata::IEntry range = meta.entryFor(MTK_CONTROL_AE_COMPENSATION_RANGE);
-    if (range.count() >= 1) {
-        for (size_t k = 0; k < 2 && k < range.count(); ++k) {
-            mAECompensationRange[k] = range.itemAt(k, Type2Type<MINT32>());
-            MY_LOGD("SNS mAECompensationRange[%zu]: %d, count=%zu", k, mAECompensationRange[k], range.count());
-        }
-    } else {
-        MY_LOGE("SNS !no static info: MTK_CONTROL_AE_COMPENSATION_RANGE");
-    }
+    readAECompensation(provider->getMtkStaticCharacteristics());
     const kelo::SensorStatic st = kelo::readSensorStatic(mOpenId);
     if (st.hasColorFilter) {
         bayerFilter = st.colorFilter;
-        MY_LOGD("bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
+        MY_LOGD_AS("negotiate", "bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
     } else {
-        MY_LOGE("!no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT(ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
+        MY_LOGE_AS("negotiate", "!no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT(ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
     }
-    if (st.hasFacing) {
-        cameraFacingShot = st.facing;
-        MY_LOGD("cameraFacingShot : %d, mOpenId: %d", cameraFacingShot, mOpenId);
-        pipelineCameraId = kelo::pipelineCameraIdForFacing(st.facing);
-    } else {
-        MY_LOGE("!no static info: MTK_SENSOR_INFO_FACING(ANDROID_LENS_FACING), mOpenId: %d", mOpenId);
-    }
-    // The texts are zeroed first: a shorter name leaves nothing of a longer one.
-    if (st.hasType) {
-        std::memcpy(cameraTypeShot, st.type, sizeof(cameraTypeShot));
-        MY_LOGD("cameraTypeShot: %.*s, count=%d", static_cast<int>(sizeof(cameraTypeShot)), cameraTypeShot,
-                st.typeCount);
-    } else {
-        MY_LOGE("cameraTypeShot !no static info: COM_KELO_CHI_OVERRIDE_CAMERATYPE");
-    }
-    if (st.hasComposition) {
-        std::memcpy(cameraCompositionShot, st.composition, sizeof(cameraCompositionShot));
-        MY_LOGD("cameraCompositionShot: %.*s, count=%d", static_cast<int>(sizeof(cameraCompositionShot)),
-                cameraCompositionShot, st.compositionCount);
-    } else {
-        MY_LOGE("cameraCompositionShot !no static info: KELO_CAMERA_COMPOSITION");
-    }
+    readSensorTexts(st);
 }
 
 bool KeloSNSProviderImpl::getCurrentCaptureParam(int sensorId, bool useFrontGrab) {

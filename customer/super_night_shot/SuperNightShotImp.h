@@ -50,7 +50,5 @@ private:
     bool mbUseFrontGrab = false;
     bool mRaw14Burst = false;
     int32_t mRaw14Capture = 0;
-    char cameraTypeShot[16] = {};
-    char cameraCompositionShot[65] = {};
     float supernsExpoInfoForCpu[4] = {0, 0, 0, 0};
 };

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#include "keloalgo/AwbGains.h"
 #include "keloalgo/DumpTimestamp.h"
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/HandleGuards.h"
 #include "keloalgo/KeloMetadata.h"
-#include "keloalgo/Saturate.h"
 #include "super_night_shot/SuperNightShotImp.h"
 #include "super_night_shot/SuperNightShotLog.h"
 
@@ -113,47 +113,14 @@ void KeloSNSProviderImpl::readShortFrame(const IMetadata* dyn, int i, int n, boo
 
 void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMetadata* dyn, int i, int n,
                                                int32_t orientation, uint64_t dumpTimestamp) {
-    // 3A values of the frame.
-    float sensorGain = 1.f, ispGain = 1.f, adrcGain = 1.f, expIndex = 0.f, luxIndex = 100.f, exposureTime = 33.f;
-    if (dyn) {
-        const MINT32 tempSensorGain = dyn32(dyn, MTK_3A_FEATURE_AE_SENSOR_GAIN);
-        sensorGain = static_cast<float>(tempSensorGain) / 1024.f;
-        MY_LOGD("SNS sensorGain: %f, tempSensorGain: %ld", static_cast<double>(sensorGain),
-                static_cast<long>(tempSensorGain));
-        const MINT32 tempIspGain = dyn32(dyn, MTK_3A_FEATURE_AE_ISP_GAIN);
-        ispGain = static_cast<float>(tempIspGain) / 4096.f;
-        MY_LOGD("SNS ispGain: %f, tempIspGain: %ld", static_cast<double>(ispGain), static_cast<long>(tempIspGain));
-        luxIndex = static_cast<float>(dyn32(dyn, MTK_3A_FEATURE_AE_LUX_INDEX));
-        MY_LOGD("SNS luxIndex: %f", static_cast<double>(luxIndex));
-        expIndex = static_cast<float>(dyn32(dyn, MTK_3A_FEATURE_AE_EXPOSURE_INDEX));
-        MY_LOGD("SNS expIndex: %f", static_cast<double>(expIndex));
-        adrcGain = static_cast<float>(dyn32(dyn, MTK_3A_FEATURE_ADRC_GAIN)) / 1000.f;
-        MY_LOGD("SNS adrcGain: %f", static_cast<double>(adrcGain));
-        exposureTime = static_cast<float>(static_cast<double>(dynExposure(dyn)) / 1000000.0);
-        MY_LOGD("SNS exposureTime: %f", static_cast<double>(exposureTime));
-        MY_LOGD("SNS isoValue: %d", dyn32(dyn, MTK_SENSOR_SENSITIVITY));
-        MY_LOGD("SNS request(%d/%d) sensorGainNormal: %f, expoTimeNormal: %f, ispGainNormal: %f", i + 1, n,
-                static_cast<double>(sensorGain), static_cast<double>(exposureTime), static_cast<double>(ispGain));
-    }
-
-    // AWB and the faces of the burst's window.
-    float awbR = 0.f, awbB = 0.f, awbG = 0.f;
-    _tagKeloFaceInfo faces;
-    std::memset(&faces, 0, sizeof(faces));
+    RawFrameZero z;
+    z.index = i;
+    z.count = n;
+    z.shotMode = kShotModeNight;
+    z.orientation = orientation;
+    z.dumpTimestamp = dumpTimestamp;
+    // The faces of the burst's window.
     if (hal) {
-        const MINT32 r = dyn32(hal, KELO_AWB_R_GAIN), g = dyn32(hal, KELO_AWB_G_GAIN), b = dyn32(hal, KELO_AWB_B_GAIN);
-        MY_LOGD("SNS orignal awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(r),
-                static_cast<double>(b), static_cast<double>(g));
-        if (g != 0) {
-            awbR = static_cast<float>(r) / static_cast<float>(g);
-            awbB = static_cast<float>(b) / static_cast<float>(g);
-            awbG = 1.f;
-        } else {
-            MY_LOGE("SNS AWB green gain is 0: the normalised gains are 0");
-        }
-        MY_LOGD("SNS modify awbRGain: %f, awbBGain: %f, awbGGain: %f", static_cast<double>(awbR),
-                static_cast<double>(awbB), static_cast<double>(awbG));
-
         android::sp<IFDContainer> fd =
             IFDContainer::createInstance("SuperNightShotProvider", IFDContainer::eFDContainer_Opt_Read);
         MINT64 t = 0;
@@ -166,50 +133,17 @@ void KeloSNSProviderImpl::writeBurstParameters(const IMetadata* hal, const IMeta
             if (!window.empty() && window.back()) {
                 const MTKFDContainerInfo& newest = *window.back();
                 MY_LOGD("SNS fdChunk FD num:%d, MAX_FACES: %d", kelo::faceCountRaw(newest), KELO_MAX_FACES);
-                faces.faceNum = kelo::faceCount(newest);
-                for (int k = 0; k < faces.faceNum; ++k) {
-                    faces.rect[k] = kelo::faceRect(newest, k);
-                    MY_LOGD("SNS capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", k, faces.rect[k].left,
-                            faces.rect[k].top, faces.rect[k].right, faces.rect[k].bottom);
+                z.faces.faceNum = kelo::faceCount(newest);
+                for (int k = 0; k < z.faces.faceNum; ++k) {
+                    z.faces.rect[k] = kelo::faceRect(newest, k);
+                    MY_LOGD("SNS capture face[%d]: rect:(l=%d, t=%d, r=%d, b=%d)", k, z.faces.rect[k].left,
+                            z.faces.rect[k].top, z.faces.rect[k].right, z.faces.rect[k].bottom);
                 }
-                MY_LOGD("SNS capture face num %d.", faces.faceNum);
+                MY_LOGD("SNS capture face num %d.", z.faces.faceNum);
             }
             fd->queryUnlock(window);
         }
     }
-
-    CameraAlgoParams& p = *mParams;
-    p.shotMode = kShotModeNight;
-    p.jpegOrientation = orientation;
-    p.dumpTimestamp = dumpTimestamp;
-    std::memcpy(p.blackLevel, mBlackLevel, sizeof(p.blackLevel));
-    p.cameraId = mOpenId;
-    p.cameraFacingShot = cameraFacingShot;
-    static_assert(sizeof(p.cameraTypeShot) == sizeof(cameraTypeShot), "16-byte camera type");
-    static_assert(sizeof(p.cameraCompositionShot) == sizeof(cameraCompositionShot), "65-byte composition");
-    std::memcpy(p.cameraTypeShot, cameraTypeShot, sizeof(p.cameraTypeShot));
-    std::memcpy(p.cameraCompositionShot, cameraCompositionShot, sizeof(p.cameraCompositionShot));
-    MY_LOGD("SNS cameraId:%d, cameraFacingShot:%d, cameraTypeShot:%.*s, cameraCompositionForShot:%.*s", p.cameraId,
-            p.cameraFacingShot, static_cast<int>(sizeof(cameraTypeShot)), cameraTypeShot,
-            static_cast<int>(sizeof(cameraCompositionShot)), cameraCompositionShot);
-    p.faceInfo = faces;
-    std::memset(p.nightShotReserved, 0, sizeof(p.nightShotReserved));
-    p.awbRGainNorm = awbR;
-    p.awbBGainNorm = awbB;
-    p.awbGGainNorm = awbG;
-    p.ispGain = ispGain;
-    p.sensorGain = sensorGain;
-    p.adrcGain = adrcGain;
-    p.exposureTime = exposureTime;
-    p.luxIndex = luxIndex;
-    p.expIndex = expIndex;
-    p.sensorGainShot = sensorGain;
-    p.ispGainShot = ispGain;
-    p.adrcGainShot = adrcGain;
-    p.exposureTimeMs = kelo::saturateToInt32(exposureTime);
-    p.multiFrameCount = mFrameCount;
-    p.bayerFilter = bayerFilter;
-    p.remosaicShot = 1;
-    static_assert(sizeof(p.shadingGainTable) == sizeof(mShadingGain), "3536-byte shading table");
-    std::memcpy(p.shadingGainTable, mShadingGain, sizeof(p.shadingGainTable));
+    writeRawFrameZero(z, hal, dyn);
+    std::memset(mParams->nightShotReserved, 0, sizeof(mParams->nightShotReserved));
 }

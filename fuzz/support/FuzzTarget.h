@@ -8,6 +8,30 @@
 // The body runs once per input. With KELOCAM_FUZZ_WRITE_SEEDS=DIR set, the
 // binary instead runs the body in seeding mode and writes the bytes each run
 // drew to DIR/seed_NN (seed 00 is the plain run), then exits.
+//
+// A provider's target is the HAL's calling order with the generators, e.g. a
+// Yuv capture provider (fuzz/targets/<name>.cpp, then scripts/fuzz --seeds <name>):
+//
+//   KFUZZ_TARGET(10) {
+//       kfuzz::HostGen::reset();
+//       kfuzz::Ledger ledger;                              // handles, completions, reads
+//       kfuzz::HostGen::properties(in, {{"vendor.debug.x", ""}});
+//       kfuzz::HostGen::staticMetadata(in, {{0, kfuzz::MetaProfile::of(metadata::Container::STATIC)}});
+//       kfuzz::FrameShape s;                               // ordinary image and metadata
+//       {
+//           auto drv = camhal::ProviderDriver<Yuv>::fromRegistry("NAME");
+//           Yuv::Selection sel = kfuzz::KindGen<Yuv>::selection(in, s);
+//           drv.negotiate(sel);
+//           drv.init();
+//           kfuzz::RequestGen g(in, s);
+//           auto req = kfuzz::KindGen<Yuv>::request(g);
+//           drv.process(req);                              // the ledger expects one outcome
+//           ... FUZZ_CHECK the provider's own rules (g.usable, RequestGen::untouched) ...
+//           drv.uninit();
+//       }
+//       kfuzz::HostGen::reset();
+//       ledger.check();
+//   }
 #include <cstddef>
 #include <cstdint>
 

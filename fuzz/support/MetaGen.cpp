@@ -145,9 +145,11 @@ IMetadata::IEntry genEntry(FuzzInput& in, MUINT32 tag, const UsualEntry& usual) 
         case 4: items = in.below(65); break;
         default: items = items + 1; break;  // one item more than expected
     }
+    static const std::vector<double> kNone;
+    const std::vector<double>& numbers = type == usual.type ? usual.numbers : kNone;
     const size_t per = numbersPerItem(type);
-    for (size_t i = 0; i < items; ++i) pushItem(in, e, type, type == usual.type ? usual.numbers : std::vector<double>{},
-                                                 type == usual.type ? (i * per) % std::max<size_t>(1, usual.numbers.size()) : 0);
+    for (size_t i = 0; i < items; ++i)
+        pushItem(in, e, type, numbers, numbers.empty() ? 0 : (i * per) % numbers.size());
     return e;
 }
 

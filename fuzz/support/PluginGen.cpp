@@ -84,19 +84,46 @@ BufferHandlePtr RequestGen::output() {
     return handleFor(makeImage());
 }
 
-MetadataHandlePtr RequestGen::meta(const MetaProfile& profile) {
-    switch (mIn.below(8)) {
+namespace {
+
+std::shared_ptr<camhal::TestMetadataHandle> metaHandle(FuzzInput& in, const MetaProfile& profile) {
+    switch (in.below(8)) {
         case 1: return nullptr;
         case 2: {
-            auto h = camhal::metadataHandle(genMetadata(mIn, profile));
+            auto h = camhal::metadataHandle(genMetadata(in, profile));
             h->setFailAcquire(true);
             return h;
         }
-        default: {
-            auto h = camhal::metadataHandle(genMetadata(mIn, profile));
-            return h;
-        }
+        default: return camhal::metadataHandle(genMetadata(in, profile));
     }
+}
+
+bool sameShape(const IMetadata& a, const IMetadata& b) {
+    if (a.count() != b.count()) return false;
+    for (size_t i = 0; i < a.count(); ++i) {
+        const IMetadata::IEntry x = a.entryAt(i), y = b.entryAt(i);
+        if (x.tag() != y.tag() || x.type() != y.type() || x.count() != y.count()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+MetadataHandlePtr RequestGen::meta(const MetaProfile& profile) {
+    auto h = metaHandle(mIn, profile);
+    if (h) mInputMetas.emplace_back(h->meta(), *h->meta());
+    return h;
+}
+
+bool RequestGen::inputMetadataUntouched() const {
+    for (const auto& m : mInputMetas)
+        if (!sameShape(*m.first, m.second)) return false;
+    return true;
+}
+
+size_t RequestGen::entries(const MetadataHandlePtr& h) {
+    auto t = std::dynamic_pointer_cast<camhal::TestMetadataHandle>(h);
+    return t && t->meta() ? t->meta()->count() : 0;
 }
 
 std::shared_ptr<camhal::HostImageBuffer> RequestGen::usable(const BufferHandlePtr& h) const {
@@ -107,7 +134,7 @@ std::shared_ptr<camhal::HostImageBuffer> RequestGen::usable(const BufferHandlePt
     return t ? std::dynamic_pointer_cast<camhal::HostImageBuffer>(t->image()) : nullptr;
 }
 
-MetadataHandlePtr RequestGen::outMeta() { return meta(MetaProfile()); }
+MetadataHandlePtr RequestGen::outMeta() { return metaHandle(mIn, MetaProfile()); }
 
 bool RequestGen::untouched(const Made& m) {
     size_t at = 0;

@@ -54,6 +54,13 @@ public:
     const std::vector<Made>& images() const { return mImages; }
     // True when the image's bytes are what they were when made.
     static bool untouched(const Made& m);
+    // True when every input metadata container made holds the entries it was
+    // made with (same tags, item types and counts): a provider never writes
+    // the HAL's input metadata.
+    bool inputMetadataUntouched() const;
+    // Entries of an output metadata handle made here (0 for none).
+    static size_t entries(const NSCam::NSPipelinePlugin::MetadataHandlePtr& h);
+
     // The image behind a handle when the handle is there and its acquire
     // succeeds; null otherwise.
     std::shared_ptr<camhal::HostImageBuffer> usable(const NSCam::NSPipelinePlugin::BufferHandlePtr& h) const;
@@ -69,6 +76,7 @@ private:
     const FrameShape& mShape;
     std::shared_ptr<camhal::HostImageBuffer> mLastInput;
     std::vector<const void*> mFailing;
+    std::vector<std::pair<std::shared_ptr<NSCam::IMetadata>, NSCam::IMetadata>> mInputMetas;
     std::vector<Made> mImages;
 };
 

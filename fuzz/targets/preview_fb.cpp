@@ -10,6 +10,7 @@
 #include <kelo_standin/AlgoRecorder.h>
 
 #include "s_fb/streaming_fb.h"
+#include "support/BlockGen.h"
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
@@ -43,6 +44,8 @@ MetaProfile staticProfile(MUINT8 facing, const char* type, const char* compositi
 const FrameShape& shape() {
     static const FrameShape s = [] {
         FrameShape f;
+        // Two header items, then one region of five (its box is items 2..5).
+        f.dynamic.i32(MTK_3A_FEATURE_AF_ROI, {0, 1, 100, 100, 200, 200, 0});
         f.hal.rect(MTK_3A_PRV_CROP_REGION, 0, 0, 1920, 1080).rect(MTK_P1NODE_YUV_CROP_REGION, 0, 0, 1920, 1080);
         // UI mode 1: the provider asks to run on every frame.
         f.app.rect(MTK_SCALER_CROP_REGION, 0, 0, 4000, 3000)
@@ -60,6 +63,8 @@ typedef Interceptor<Join, Algorithm_Preview> Wrapped;
 KFUZZ_TARGET(12) {
     kfuzz::HostGen::reset();
     kelostandin::resetBlocks();
+    for (int index = 0; index < 2; ++index)
+        kfuzz::BlockGen::zoomSection(in, keloalgointerfacefuncs::getInstance()->ops->get_algo_params(index));
     kfuzz::Ledger ledger;
     kfuzz::HostGen::properties(in, kProperties);
     kfuzz::HostGen::services(in);
@@ -106,7 +111,12 @@ KFUZZ_TARGET(12) {
             auto req = KindGen<Join>::request(g);
             const bool noRequest = in.flag();
             const bool withCallback = in.flag();
+            const size_t resultsBefore = kfuzz::RequestGen::entries(req->mOMetadataApp);
             const MERROR st = drv.process(noRequest ? nullptr : req, withCallback);
+            FUZZ_CHECK(g.inputMetadataUntouched(), "the HAL's input metadata was written");
+            if (st != 0)
+                FUZZ_CHECK(kfuzz::RequestGen::entries(req->mOMetadataApp) == resultsBefore,
+                           "a refused frame published results");
             // A frame that is refused, or whose buffers the provider cannot
             // use, leaves its output as it was; no other image is written.
             auto inImg = g.usable(req->mIBufferMain1);

@@ -26,6 +26,9 @@ int smoothPreview(const VImageInfo& src, const VImageInfo& dst);
 int copyPreview(const VImageInfo& src, const VImageInfo& dst);
 // Every plane that both records carry, row by row.
 int copyShot(const VImageInfo2& src, const VImageInfo2& dst);
+// Plane 0 of src rearranged from 4-cell into standard Bayer order in dst
+// (kelo_standin/Remosaic.h); in place when both are one buffer.
+int remosaicShot(const VImageInfo2& src, const VImageInfo2& dst);
 // Capture beauty (type 106): copyShot, then on the output's luma a radius-2
 // box blur inside each of the block's capture face rectangles (cut to the
 // image), or, without faces, a [1 2 1]/4 smoothing along every row.

@@ -151,10 +151,14 @@ int shot_stream_process_v2(VImageInfo2List* in, VImageInfo2List* out, int algoTy
         }
         int st = STATE_OK;
         for (const VImageInfo2& o : *out) {
-            int r = algoType == KELO_ALGO_CAPTURE_FB       ? detail::captureBeauty(in->front(), o, params)
-                    : algoType == KELO_ALGO_MULTIFRAME_RAW ? detail::mergeRawBurst(*in, o, params, index)
-                    : algoType == KELO_ALGO_MULTIFRAME_YUV ? detail::fuseExposures(*in, o)
-                                                           : detail::copyShot(in->front(), o);
+            int r;
+            switch (algoType) {
+                case KELO_ALGO_REMOSAIC: r = detail::remosaicShot(in->front(), o); break;
+                case KELO_ALGO_CAPTURE_FB: r = detail::captureBeauty(in->front(), o, params); break;
+                case KELO_ALGO_MULTIFRAME_RAW: r = detail::mergeRawBurst(*in, o, params, index); break;
+                case KELO_ALGO_MULTIFRAME_YUV: r = detail::fuseExposures(*in, o); break;
+                default: r = detail::copyShot(in->front(), o); break;
+            }
             if (r != 0) st = STATE_FAIL;
         }
         return st;

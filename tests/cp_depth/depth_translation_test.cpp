@@ -59,6 +59,10 @@ TEST_F(DepthTest, AtMostTenFacesAndNoneWithoutTheEntry) {
     DepthFrame f = depthFrame(app);
     EXPECT_EQ(capture(f), 0);
     EXPECT_TRUE(log.contains("totalFaceRects : 11"));
+    // Each face's line carries the face count so far, not the entry's.
+    EXPECT_TRUE(log.contains("Rect[0]: (xmin, ymin, xmax, ymax) => (0, 0, 10, 10), totalnum: 1 platformZoomRatio"));
+    EXPECT_TRUE(log.contains("Rect[9]: (xmin, ymin, xmax, ymax) => (9, 9, 19, 19), totalnum: 10 platformZoomRatio"));
+    EXPECT_FALSE(log.contains("totalnum: 11"));
     EXPECT_EQ(lastBlock()->faceInfo.faceNum, 10);
     EXPECT_EQ(lastBlock()->faceInfo.rect[9].right, 19);
 

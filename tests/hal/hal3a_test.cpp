@@ -207,3 +207,48 @@ TEST(FaceWindowQuery, ReturnsTheWindowInOrderAndCountsLocks) {
     EXPECT_EQ(camhal::faceQueryCounts().badUnlocks, before.badUnlocks + 3);
     camhal::clearFaces();
 }
+
+// Sensor objects: counted by user name like the 3A (a destruction under
+// another name is caught), unavailable when told, the calibration command
+// writing no more than the caller's buffer holds while reporting the
+// scripted size, and both module ids reaching one list.
+TEST_F(Hal3ATest, SensorObjectsAreCountedAndTheCalibrationReplyStaysInTheBuffer) {
+    NSCam::IHalSensorList* list = NSCam::MAKE_HalSensorListForCommands();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list, NSCam::MAKE_HalSensorList());
+    camhal::SensorCalibration cal;
+    cal.bytes.assign(40, 0x11);
+    cal.replySize = 5000;
+    camhal::setSensorCalibration(2, cal);
+    camhal::setSensorDevIdx(2, 0x20);
+    EXPECT_EQ(list->querySensorDevIdx(2), 0x20u);
+    EXPECT_EQ(list->querySensorDevIdx(1), 2u);
+
+    NSCam::IHalSensor* s = list->createSensor("cal user", 2);
+    ASSERT_NE(s, nullptr);
+    unsigned char buf[16] = {};
+    MINT32 type = 0;
+    MUINTPTR addr = reinterpret_cast<MUINTPTR>(buf);
+    size_t size = sizeof(buf);
+    EXPECT_EQ(s->sendCommand(0x20, NSCam::SENSOR_CMD_GET_REMOSAIC_CALIBRATION, reinterpret_cast<MUINTPTR>(&type),
+                             reinterpret_cast<MUINTPTR>(&addr), reinterpret_cast<MUINTPTR>(&size)),
+              0);
+    EXPECT_EQ(size, 5000u);
+    EXPECT_EQ(buf[15], 0x11);
+    auto cmds = camhal::sensorCommands();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].sizeIn, sizeof(buf));
+    EXPECT_EQ(cmds[0].user, "cal user");
+    EXPECT_EQ(camhal::liveHalSensorObjects(), 1);
+    s->destroyInstance("another name");
+    EXPECT_EQ(camhal::misnamedDestroys(), 1);
+    EXPECT_EQ(camhal::halSensorCounts("cal user").created, 1);
+    EXPECT_EQ(camhal::halSensorCounts("another name").destroyed, 1);
+    EXPECT_EQ(camhal::liveHalSensorObjects(), 0);
+
+    camhal::setHalSensorAvailable(2, false);
+    EXPECT_EQ(list->createSensor("cal user", 2), nullptr);
+    camhal::setModuleAvailable(MODULE_ID_DRV_HAL_SENSOR, false);
+    EXPECT_EQ(NSCam::MAKE_HalSensorListForCommands(), nullptr);
+    EXPECT_NE(NSCam::MAKE_HalSensorList(), nullptr);
+}

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "keloalgo/ImageInfo2.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
 
 namespace {
@@ -20,19 +21,7 @@ using Image = std::shared_ptr<HostImageBuffer>;
 
 const KeloAlgoOps& ops() { return *keloalgointerfacefuncs::getInstance()->ops; }
 
-VImageInfo2 record(const HostImageBuffer& b) {
-    VImageInfo2 r{};
-    r.width = b.getImgSize().w;
-    r.height = b.getImgSize().h;
-    for (size_t p = 0; p < b.getPlaneCount() && p < 4; ++p) {
-        r.stride[p] = static_cast<MINT32>(b.getBufStridesInBytes(p));
-        r.scanline[p] = static_cast<MINT32>(b.getBufScanlines(p));
-        r.planeSize[p] = r.stride[p] * r.scanline[p];
-        r.fd[p] = b.getFD(p);
-    }
-    r.format = 1;
-    return r;
-}
+VImageInfo2 record(const HostImageBuffer& b) { return kelo::imageInfo2(&b, 1, 2); }
 
 uint8_t& at(const Image& b, size_t plane, int x, int y) {
     return b->plane(plane)[static_cast<size_t>(y) * b->getBufStridesInBytes(plane) + x];
@@ -177,6 +166,26 @@ TEST_F(ExposureFusionTest, OtherShotTypesStillCopyTheFirstInput) {
     EXPECT_EQ(at(out, 0, 3, 3), 40);
     ASSERT_EQ(fuse({a, b}, out), STATE_OK);
     EXPECT_EQ(at(out, 0, 3, 3), 41);  // (40 + 41 + 1) / 2
+}
+
+}  // namespace
+
+namespace {
+
+// An idle call of type 103 answers 0 and leaves the output alone; a scripted
+// failure still fails; the next call fuses again.
+TEST_F(ExposureFusionTest, IdleCallsLeaveTheOutputAlone) {
+    auto a = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4});
+    std::memset(a->plane(0), 40, a->getBufSizeInBytes(0));
+    auto out = camhal::allocImage(NSCam::eImgFmt_NV21, {8, 4});
+    kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2, 1);
+    EXPECT_EQ(fuse({a}, out), STATE_OK);
+    EXPECT_EQ(at(out, 0, 0, 0), 0);
+    kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, 1);
+    EXPECT_EQ(fuse({a}, out), STATE_FAIL);
+    EXPECT_EQ(at(out, 0, 0, 0), 0);
+    EXPECT_EQ(fuse({a}, out), STATE_OK);
+    EXPECT_EQ(at(out, 0, 0, 0), 40);
 }
 
 }  // namespace

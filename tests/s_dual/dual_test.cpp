@@ -247,3 +247,57 @@ TEST_F(DualTest, FailedAcquireProcessesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Catches the two lines the dual translation writes as the beauty provider
+// does, without its "dualpreview" marker: the UI mode read and the missing
+// provider of the logical device.
+TEST_F(DualTest, UnmarkedTranslationLines) {
+    configure();
+    camhal::LogCapture log;
+    Frame f = frame();
+    ASSERT_EQ(dual().process(f.req, nullptr), 0);
+    EXPECT_TRUE(log.contains("]  currentUiMode: 6", "StreamingDualProvider"));
+    EXPECT_TRUE(log.contains("] dualpreview framenumber =", "StreamingDualProvider")) << "the others keep the marker";
+
+    camhal::clearStaticMetadata();
+    log.clear();
+    dual().mdebuglog = true;
+    Frame g = frame();
+    ASSERT_EQ(dual().process(g.req, nullptr), 0);
+    EXPECT_TRUE(log.contains("] pMetadataProvider.get() == NULL, mLogicDeviceId: 5", "StreamingDualProvider"));
+}
+
+}  // namespace
+
+namespace {
+
+// Catches a face container opened under another user than the beauty
+// provider's, which the dual preview shares.
+TEST_F(DualTest, FaceContainerUserIsThePreviewProviders) {
+    configure();
+    Frame f = frame();
+    ASSERT_EQ(dual().process(f.req, nullptr), 0);
+    ASSERT_NE(camhal::lastFaceContainerUser(), nullptr);
+    EXPECT_STREQ(camhal::lastFaceContainerUser(), "StreamingProvider");
+}
+
+}  // namespace
+
+namespace {
+
+// Catches translation lines named after the helper that wrote them instead
+// of the stage they belong to.
+TEST_F(DualTest, TranslationLinesNameTheStage) {
+    configure();
+    camhal::LogCapture log;
+    Frame f = frame();
+    ASSERT_EQ(dual().process(f.req, nullptr), 0);
+    for (const char* line : {"[updateParameters] dualpreview frameNo2 =3", "[updateParameters]  currentUiMode: 6",
+                             "[updateParameters] dualpreview android aeregions Paramters Count : 5",
+                             "[updateParameters] dualpreview preview zoomRatio: 2.0"})
+        EXPECT_TRUE(log.contains(line, "StreamingDualProvider")) << line;
+}
+
+}  // namespace

@@ -415,3 +415,53 @@ TEST_F(SatTest, ReferenceMergeFollowsTheMasterCamera) {
 
 }  // namespace
 }  // namespace sattest
+
+namespace sattest {
+namespace {
+
+// Catches a specified size that does not become the selection's maximum
+// output size (which the configuration's last line reports).
+TEST_F(SatTest, SpecifiedSizeIsTheSelectionsMaximumOutput) {
+    camhal::setProperty("vendor.debug.vsdof.fova.specifysize", "1");
+    StereoSizeProvider::getInstance()->setPreviewSize(MSize(1440, 1080));
+    camhal::LogCapture log;
+    Join::Selection sel = configure();
+    EXPECT_EQ(sel.mMaxOutputSize, MSize(1440, 1080));
+    EXPECT_TRUE(log.contains("S_SAT max out size(1440x1080)"));
+    StereoSizeProvider::getInstance()->setPreviewSize(MSize(1920, 1080));
+
+    camhal::setProperty("vendor.debug.vsdof.fova.specifysize", "0");
+    provider.reset();
+    Join::Selection full = configure();
+    EXPECT_EQ(full.mMaxOutputSize, MSize(1920, 1080)) << "without the switch the HAL's size stays";
+}
+
+}  // namespace
+}  // namespace sattest
+
+namespace sattest {
+namespace {
+
+// Catches lines named after the helper that writes them rather than the
+// operation they belong to (the frame's fallback and crop choice, the faces
+// of the translation).
+TEST_F(SatTest, HelperLinesNameTheirOperation) {
+    configure();
+    camhal::publishFaces(kUltra, kTs - 1000, {{1, 2, 3, 4, 90, 7}});
+    camhal::LogCapture log;
+    Frame ok1 = frame();
+    ASSERT_EQ(process(ok1), 0);
+    Frame ok2 = frame();
+    ASSERT_EQ(process(ok2), 0);
+    EXPECT_TRUE(log.contains("[process] mCoordinate :1", "MtkCam/Plugin_S_SAT"));
+    EXPECT_TRUE(log.contains("[updateParameters] fdChunk FD num:1, MAX_FACES: 10", "MtkCam/Plugin_S_SAT"));
+
+    kelostandin::scriptStatus(Op::PreviewSatProcess, STATE_FAIL);
+    Frame miss = frame(spec(true, true, true, false));
+    EXPECT_EQ(process(miss), android::UNKNOWN_ERROR);
+    EXPECT_TRUE(log.contains("[process] Missing  Metadata of corresponding input (MISS_BOTH_META), Abnormal",
+                             "MtkCam/Plugin_S_SAT"));
+}
+
+}  // namespace
+}  // namespace sattest

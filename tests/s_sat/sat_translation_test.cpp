@@ -241,3 +241,22 @@ TEST_F(SatTest, RectangleConverters) {
 
 }  // namespace
 }  // namespace sattest
+
+namespace sattest {
+namespace {
+
+// Catches per-camera lines named after the translation instead of the
+// per-camera part they belong to.
+TEST_F(SatTest, PerCameraLinesNameThePerCameraPart) {
+    configure();
+    camhal::LogCapture log;
+    Frame f = frame();
+    ASSERT_EQ(process(f), 0);
+    EXPECT_TRUE(log.contains("[operator()] satMetadata[1]", "MtkCam/Plugin_S_SAT"));
+    EXPECT_TRUE(log.contains("[operator()] afFocusROI [", "MtkCam/Plugin_S_SAT"));
+    EXPECT_TRUE(log.contains("[operator()] operator() -", "MtkCam/Plugin_S_SAT"));
+    EXPECT_TRUE(log.contains("[updateParameters] updateParameters X", "MtkCam/Plugin_S_SAT"));
+}
+
+}  // namespace
+}  // namespace sattest

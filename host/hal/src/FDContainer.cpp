@@ -3,6 +3,7 @@
 #include <NSCam/FDContainer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -30,6 +31,8 @@ struct Store {
     long locks = 0, unlocks = 0, badUnlocks = 0;
     MINT64 lastStart = 0, lastEnd = 0;
 };
+
+std::atomic<const char*> gLastUser{nullptr};
 
 Store& store() {
     static Store* s = new Store;  // outlives every static user
@@ -114,7 +117,7 @@ private:
 }  // namespace
 
 android::sp<IFDContainer> IFDContainer::createInstance(const char* userId, eFDContainer_Opt opt) {
-    (void)userId;
+    gLastUser.store(userId);
     // One reader and one writer object serve every user, so that a per-frame
     // reader costs no allocation.
     static const auto* reader = new android::sp<IFDContainer>(std::make_shared<HostFDContainer>(false));
@@ -131,5 +134,7 @@ FaceQueryCounts faceQueryCounts() {
     const auto& s = NSCam::store();
     return FaceQueryCounts{s.locks, s.unlocks, static_cast<long>(s.held.size()), s.badUnlocks, s.lastStart, s.lastEnd};
 }
+
+const char* lastFaceContainerUser() { return NSCam::gLastUser.load(); }
 
 }  // namespace camhal

@@ -34,9 +34,12 @@ struct TargetState {
 
 struct State {
     std::mutex lock;
-    TargetState t3A, tISP;
+    TargetState t3A, tISP, tSensor;
     std::set<MUINT32> missingModules;
     std::map<MINT32, std::string> driverNames;
+    std::map<MINT32, SensorCalibration> calibrations;
+    std::map<MINT32, MUINT32> devIdx;
+    std::vector<SensorCommandCall> sensorCommands;
     long misnamed = 0;
     long sensorListQueries = 0;
 };
@@ -46,7 +49,9 @@ State& state() {
     return *s;
 }
 
-TargetState& target(State& s, CtrlTarget t) { return t == CtrlTarget::Hal3A ? s.t3A : s.tISP; }
+TargetState& target(State& s, CtrlTarget t) {
+    return t == CtrlTarget::Hal3A ? s.t3A : t == CtrlTarget::HalISP ? s.tISP : s.tSensor;
+}
 
 // Picks the reply under the lock and runs it outside, as a reply may call
 // back into the controls.
@@ -94,6 +99,8 @@ public:
 
 protected:
     MINT32 ctrl(MUINT32 cmd, MINTPTR a1, MINTPTR a2) { return runCtrl(T, mSensorId, mUser, cmd, a1, a2); }
+    MINT32 sensorId() const { return mSensorId; }
+    const std::string& user() const { return mUser; }
 
 private:
     MINT32 mSensorId;
@@ -128,8 +135,57 @@ NS3Av3::IHalISP* makeISP(MINT32 sensorId, const char* user) {
     return create<HostISP>(CtrlTarget::HalISP, sensorId, user);
 }
 
+MUINT32 devIdxOf(const State& s, MINT32 sensorId) {
+    auto it = s.devIdx.find(sensorId);
+    if (it != s.devIdx.end()) return it->second;
+    return sensorId >= 0 && sensorId < 32 ? (1u << sensorId) : 0;
+}
+
+class HostSensor : public HostObject<NSCam::IHalSensor, CtrlTarget::HalSensor> {
+public:
+    using HostObject::HostObject;
+
+    MINT sendCommand(MUINT32 devIdx, MUINTPTR cmd, MUINTPTR a1, MUINTPTR a2, MUINTPTR a3) override {
+        SensorCalibration cal;
+        bool scripted = false;
+        {
+            State& s = state();
+            std::lock_guard<std::mutex> g(s.lock);
+            s.sensorCommands.push_back(SensorCommandCall{sensorId(), user(), devIdx, cmd,
+                                                         a1 ? *reinterpret_cast<MINT32*>(a1) : -1,
+                                                         a3 ? *reinterpret_cast<size_t*>(a3) : 0});
+            auto it = s.calibrations.find(sensorId());
+            if (it != s.calibrations.end()) {
+                cal = it->second;
+                scripted = true;
+            }
+        }
+        if (cmd != NSCam::SENSOR_CMD_GET_REMOSAIC_CALIBRATION) return 0;
+        auto* sizeInOut = reinterpret_cast<size_t*>(a3);
+        auto* addr = reinterpret_cast<MUINTPTR*>(a2);
+        if (!scripted) {
+            if (sizeInOut) *sizeInOut = 0;
+            return 0;
+        }
+        if (addr && *addr && sizeInOut) {
+            size_t n = std::min(cal.bytes.size(), *sizeInOut);
+            if (n) std::memcpy(reinterpret_cast<void*>(*addr), cal.bytes.data(), n);
+        }
+        if (sizeInOut) *sizeInOut = cal.replySize;
+        return cal.status;
+    }
+};
+
 class HostSensorList : public NSCam::IHalSensorList {
 public:
+    NSCam::IHalSensor* createSensor(const char* userName, MUINT32 sensorIdx) override {
+        return create<HostSensor>(CtrlTarget::HalSensor, static_cast<MINT32>(sensorIdx), userName);
+    }
+    MUINT32 querySensorDevIdx(MUINT32 sensorIdx) const override {
+        State& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        return devIdxOf(s, static_cast<MINT32>(sensorIdx));
+    }
     MUINT32 queryNumberOfSensors() const override {
         State& s = state();
         std::lock_guard<std::mutex> g(s.lock);
@@ -233,6 +289,18 @@ CtrlReply bytesAt(int arg, size_t offset, std::vector<unsigned char> bytes) {
     };
 }
 
+CtrlReply evCapture(std::function<EvExposure(MINT64 ev1000)> exposureFor) {
+    return [exposureFor](const CtrlCall& c) {
+        if (!c.arg2 || !exposureFor) return 0;
+        EvExposure e = exposureFor(static_cast<MINT64>(c.arg1));
+        auto* r = reinterpret_cast<NS3Av3::EvCaptureReply_T*>(c.arg2);
+        r->u4Eposuretime = e.exposureTime;
+        r->u4AfeGain = e.afeGain;
+        r->u4IspGain = e.ispGain;
+        return 0;
+    };
+}
+
 CtrlReply all(std::vector<CtrlReply> replies) {
     return [replies](const CtrlCall& c) {
         MINT32 st = 0;
@@ -278,8 +346,10 @@ std::vector<CtrlCall> callsOf(CtrlTarget t) {
 
 ObjectCounts hal3ACounts(const std::string& user) { return countsOf(CtrlTarget::Hal3A, user); }
 ObjectCounts halISPCounts(const std::string& user) { return countsOf(CtrlTarget::HalISP, user); }
+ObjectCounts halSensorCounts(const std::string& user) { return countsOf(CtrlTarget::HalSensor, user); }
 long liveHal3AObjects() { return liveOf(CtrlTarget::Hal3A); }
 long liveHalISPObjects() { return liveOf(CtrlTarget::HalISP); }
+long liveHalSensorObjects() { return liveOf(CtrlTarget::HalSensor); }
 std::vector<CtrlCall> hal3ACalls() { return callsOf(CtrlTarget::Hal3A); }
 std::vector<CtrlCall> halISPCalls() { return callsOf(CtrlTarget::HalISP); }
 
@@ -301,6 +371,26 @@ void clearSensorDriverName(MINT32 sensorId) {
     s.driverNames.erase(sensorId);
 }
 
+void setSensorCalibration(MINT32 sensorId, const SensorCalibration& calibration) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.calibrations[sensorId] = calibration;
+}
+
+void setHalSensorAvailable(MINT32 sensorId, bool available) { setAvailable(CtrlTarget::HalSensor, sensorId, available); }
+
+void setSensorDevIdx(MINT32 sensorId, MUINT32 devIdx) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.devIdx[sensorId] = devIdx;
+}
+
+std::vector<SensorCommandCall> sensorCommands() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.sensorCommands;
+}
+
 long sensorListQueries() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -310,7 +400,7 @@ long sensorListQueries() {
 void resetHal3A() {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
-    for (TargetState* ts : {&s.t3A, &s.tISP}) {
+    for (TargetState* ts : {&s.t3A, &s.tISP, &s.tSensor}) {
         ts->scripts.clear();
         ts->counts.clear();
         ts->callsPerCmd.clear();
@@ -319,6 +409,9 @@ void resetHal3A() {
     }
     s.missingModules.clear();
     s.driverNames.clear();
+    s.calibrations.clear();
+    s.devIdx.clear();
+    s.sensorCommands.clear();
     s.misnamed = 0;
     s.sensorListQueries = 0;
 }
@@ -337,6 +430,7 @@ extern "C" void* getMtkcamModuleFactory(MUINT32 moduleId) {
             return reinterpret_cast<void*>(static_cast<NS3Av3::Hal3AFactory_T>(&make3A));
         case MODULE_ID_AAA_HAL_ISP:
             return reinterpret_cast<void*>(static_cast<NS3Av3::HalISPFactory_T>(&makeISP));
+        case MODULE_ID_DRV_HAL_SENSOR:  // one list behind both ids
         case MODULE_ID_DRV_HAL_SENSORLIST:
             return reinterpret_cast<void*>(static_cast<NSCam::HalSensorListFactory_T>(&sensorList));
         default:

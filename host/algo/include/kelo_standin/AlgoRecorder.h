@@ -40,6 +40,8 @@
 //     blur inside each capture face rectangle of `params` (faceInfo, inclusive
 //     corners in image pixels, cut to the image), or, when the block has no
 //     faces, a [1 2 1]/4 smoothing along every row.
+//     Type 4 (remosaic) instead rearranges plane 0 of the first input from
+//     4-cell into standard Bayer order (Remosaic.h) into every output record.
 //   get_preview_zoom: runs the reference zoom geometry on the zoom block
 //     (ZoomGeometry.h) and returns its status.
 // Status rules: operations that return a status give 0, or 1 (STATE_FAIL) for

@@ -38,6 +38,25 @@ struct CaptureParam_T {
 static_assert(sizeof(CaptureParam_T) == 36, "CaptureParam_T is 36 bytes");
 static_assert(offsetof(CaptureParam_T, i4LightValue_x10) == 28, "light value at 28");
 
+// Reply of E3ACtrl_GetEvCapture (arg2): the exposure the 3A would use for
+// one EV. The caller zeroes the whole record first; the 3A writes the three
+// fields at 8, 12 and 16 and never more than sizeof(EvCaptureReply_T) bytes.
+struct EvCaptureReply_T {
+    MUINT32 u4Reserved0;
+    MUINT32 u4Reserved4;
+    MUINT32 u4Eposuretime;  // 8: exposure time
+    MUINT32 u4AfeGain;      // 12: sensor gain
+    MUINT32 u4IspGain;      // 16: ISP gain
+    MUINT32 u4Reserved20[3];
+};
+static_assert(sizeof(EvCaptureReply_T) == 32, "EV capture reply is 32 bytes");
+static_assert(offsetof(EvCaptureReply_T, u4Eposuretime) == 8, "exposure time at 8");
+static_assert(offsetof(EvCaptureReply_T, u4AfeGain) == 12, "AFE gain at 12");
+static_assert(offsetof(EvCaptureReply_T, u4IspGain) == 16, "ISP gain at 16");
+
+// Sent when an HDR burst is complete; both arguments 0.
+constexpr MUINT32 E3ACtrl_HdrBurstDone = 0x200;
+
 class IHal3A {
 public:
     // Runs a control command; what arg1 and arg2 point to is the command's.

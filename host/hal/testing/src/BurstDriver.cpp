@@ -11,6 +11,7 @@ BurstDriver::BurstDriver(ProviderPtr provider) : mDriver(std::move(provider)) {}
 
 MERROR BurstDriver::negotiate() {
     mFrames.clear();
+    mDummies.clear();
     mCount = 0;
     IMetadata halAdded;
     int n = 1;
@@ -34,8 +35,21 @@ MERROR BurstDriver::negotiate() {
         }
         if (auto add = cur.sel.mIMetadataHal.getAddtional()) halAdded += *add;
         if (i < mCount) buildRequest(i, halAdded);
+        if (i + 1 == mCount) addDummies(cur.sel, halAdded);
     }
     return 0;
+}
+
+void BurstDriver::addDummies(const MultiFrame::Selection& last, const IMetadata& halAdded) {
+    for (int k = 0; k < last.mDummyFrameCount; ++k) {
+        DummyFrame d;
+        if (auto c = last.mIMetadataApp.getControl()) d.app = *c;
+        if (auto a = last.mIMetadataApp.getDummy()) d.app += *a;
+        d.hal = halBase;
+        d.hal += halAdded;
+        if (auto h = last.mIMetadataHal.getDummy()) d.hal += *h;
+        mDummies.push_back(std::move(d));
+    }
 }
 
 void BurstDriver::buildRequest(int i, const IMetadata& halAdded) {

@@ -5,6 +5,7 @@
 #include <NSCam/MTypes.h>
 
 enum : MUINT32 {
+    MODULE_ID_DRV_HAL_SENSOR = 0x1,  // the sensor list as the sensor-command path reaches it
     MODULE_ID_AAA_HAL_3A = 0x10001,
     MODULE_ID_AAA_HAL_ISP = 0x10002,
     MODULE_ID_DRV_HAL_SENSORLIST = 0x30001,

@@ -76,6 +76,15 @@ public:
 
     MERROR process(int i, bool withCallback = true);
 
+    // The dummy frames the HAL captures after the burst, as the last frame's
+    // negotiation announced them (mDummyFrameCount): each one's app metadata is
+    // the control plus the dummy app metadata, its HAL metadata the burst's
+    // merged HAL metadata plus the dummy HAL metadata. Empty until negotiate().
+    struct DummyFrame {
+        NSCam::IMetadata app, hal;
+    };
+    const std::vector<DummyFrame>& dummyFrames() const { return mDummies; }
+
     struct RunOptions {
         std::set<int> drop;                 // frames never handed to process()
         std::set<int> noCallback;           // frames processed without the callback
@@ -104,11 +113,13 @@ public:
 
 private:
     void buildRequest(int i, const NSCam::IMetadata& halAdded);
+    void addDummies(const MultiFrame::Selection& last, const NSCam::IMetadata& halAdded);
 
     ProviderDriver<MultiFrame> mDriver;
     std::vector<Frame> mFrames;
     int mCount = 0;
     std::vector<RequestPtr> mStrangers;  // requests made up for aborts past the burst
+    std::vector<DummyFrame> mDummies;
 };
 
 }  // namespace camhal

@@ -23,7 +23,7 @@
 
 namespace camhal {
 
-enum class CtrlTarget { Hal3A, HalISP };
+enum class CtrlTarget { Hal3A, HalISP, HalSensor };
 
 // One control call as the object received it. The pointers in arg1 / arg2 are
 // valid only while the reply runs.
@@ -69,6 +69,13 @@ CtrlReply valueAt(int arg, size_t offset, T value) {
     for (size_t i = 0; i < sizeof(T); ++i) b[i] = reinterpret_cast<const unsigned char*>(&value)[i];
     return bytesAt(arg, offset, std::move(b));
 }
+// E3ACtrl_GetEvCapture: the exposure time, AFE gain and ISP gain that
+// `exposureFor(ev x 1000)` gives, into the reply record arg2 points to
+// (NS3Av3::EvCaptureReply_T, 32 bytes; nothing else is written).
+struct EvExposure {
+    MUINT32 exposureTime = 0, afeGain = 0, ispGain = 0;
+};
+CtrlReply evCapture(std::function<EvExposure(MINT64 ev1000)> exposureFor);
 // Runs each reply in turn; the last one's status.
 CtrlReply all(std::vector<CtrlReply> replies);
 }  // namespace reply
@@ -96,7 +103,34 @@ void setSensorDriverName(MINT32 sensorId, const std::string& name);
 void clearSensorDriverName(MINT32 sensorId);
 long sensorListQueries();
 
-// Forgets scripts, counts, calls, availability and driver names; objects
+// ---- sensor objects (IHalSensorList::createSensor) and their commands.
+// Every object counts its creation and destruction by user name, as the 3A's;
+// a destruction under another name is counted as misnamed.
+struct SensorCalibration {
+    std::vector<unsigned char> bytes;  // written into the caller's buffer, never past its size
+    size_t replySize = 0;              // the size the command reports back
+    MINT status = 0;                   // the command's status
+};
+// The reply of SENSOR_CMD_GET_REMOSAIC_CALIBRATION for the sensor (none: the
+// command returns 0, writes nothing and reports size 0).
+void setSensorCalibration(MINT32 sensorId, const SensorCalibration& calibration);
+// createSensor answers null for the sensor (or every sensor with -1).
+void setHalSensorAvailable(MINT32 sensorId, bool available);
+// The device index of a sensor (default: 1 << sensor id).
+void setSensorDevIdx(MINT32 sensorId, MUINT32 devIdx);
+struct SensorCommandCall {
+    MINT32 sensorId;
+    std::string user;
+    MUINT32 devIdx;
+    MUINTPTR cmd;
+    MINT32 bufferType;  // what arg1 pointed to (calibration command)
+    size_t sizeIn;      // what arg3 pointed to on the way in
+};
+std::vector<SensorCommandCall> sensorCommands();
+ObjectCounts halSensorCounts(const std::string& user);
+long liveHalSensorObjects();
+
+// Forgets scripts, counts, calls, availability, driver names and calibrations; objects
 // still alive stay valid and stay counted as live.
 void resetHal3A();
 

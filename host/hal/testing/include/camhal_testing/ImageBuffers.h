@@ -31,15 +31,30 @@ public:
     MINT getFD(size_t plane = 0) const override;
     size_t getBufOffsetInBytes(size_t plane) const override;
     MINT getColorArrange() const override { return mColorArrange; }
-    void setColorArrange(MINT arrange) override { mColorArrange = arrange; }
+    void setColorArrange(MINT arrange) override {
+        mColorArrange = arrange;
+        ++mColorArrangeSets;
+    }
     MINT64 getTimestamp() const override { return mTimestamp; }
     void setTimestamp(MINT64 ts) override { mTimestamp = ts; }
     bool saveToFile(const char* path) const override;
+    // Recorded: a provider that wrote the pixels with the CPU syncs before the HAL reads them.
+    bool syncCache(MINT ctrl = 0) override {
+        (void)ctrl;
+        ++mCacheSyncs;
+        mSyncedAfterArrange = mColorArrangeSets > 0;
+        return true;
+    }
 
     size_t totalBytes() const { return mTotal; }
     uint8_t* plane(size_t p) { return reinterpret_cast<uint8_t*>(getBufVA(p)); }
     // Host control: the plane reports a null address (as a buffer that failed to map).
     void setPlaneAddressNull(size_t p, bool null);
+    // How often the colour arrangement was set and the cache synchronised, and
+    // whether the last sync came after a colour arrangement was set.
+    int colorArrangeSets() const { return mColorArrangeSets; }
+    int cacheSyncs() const { return mCacheSyncs; }
+    bool syncedAfterArrange() const { return mSyncedAfterArrange; }
 
 private:
     struct Plane {
@@ -54,6 +69,9 @@ private:
     uint8_t* mBase = nullptr;
     size_t mTotal = 0;
     MINT mColorArrange = 0;
+    int mColorArrangeSets = 0;
+    int mCacheSyncs = 0;
+    bool mSyncedAfterArrange = false;
     MINT64 mTimestamp = 0;
 };
 

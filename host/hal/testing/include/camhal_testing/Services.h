@@ -42,6 +42,9 @@ struct FaceQueryCounts {
     MINT64 lastEnd = 0;
 };
 FaceQueryCounts faceQueryCounts();
+// The user name of the last reader or writer created (null before any): the
+// names are literals of the callers.
+const char* lastFaceContainerUser();
 
 // ---- the maker's camera provider service
 class FakeKeloCameraProvider : public vendor::kelo::camera::IKeloCameraProvider {

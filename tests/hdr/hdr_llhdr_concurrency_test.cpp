@@ -1,0 +1,70 @@
+// HDR and low-light HDR bursts on several HAL threads at once: two HDR
+// providers share hdrprocesslock, the low-light HDR one has its own, and all
+// meet at the capture lock; each provider's own state (plan, gains, records)
+// must not race (ThreadSanitizer reports it) and no burst may lose a
+// completion or a buffer.
+#include <NS3Av3/IHal3A.h>
+#include <NSCam/metadata/Tags.h>
+#include <camhal_testing/BurstDriver.h>
+#include <camhal_testing/Hal3A.h>
+#include <camhal_testing/MetaBuilder.h>
+#include <camhal_testing/Services.h>
+#include <gtest/gtest.h>
+#include <kelo_standin/AlgoRecorder.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "hdr/KeloHDRImpl.h"
+#include "llhdr/KeloLLHDRImp.h"
+#include "support/Ledger.h"
+
+using namespace NSCam;
+using namespace NSCam::NSPipelinePlugin;
+
+namespace {
+
+void runBursts(const char* name, MINT32 controlTag, MINT32 controlValue, size_t frames, std::atomic<int>* failures) {
+    auto provider = camhal::ProviderDriver<MultiFrame>::fromRegistry(name).provider();
+    if (!provider) {
+        failures->fetch_add(1);
+        return;
+    }
+    for (int burst = 0; burst < 15; ++burst) {
+        camhal::BurstDriver d(provider);
+        d.appControl = camhal::MetaBuilder().i32(controlTag, controlValue).build();
+        d.dynamicBase = camhal::MetaBuilder().i32(MTK_SENSOR_SENSITIVITY, 800).build();
+        if (d.negotiate() != 0 || static_cast<size_t>(d.count()) != frames) {
+            failures->fetch_add(1);
+            continue;
+        }
+        d.run();
+        if (d.completed().size() != frames || d.outstandingBuffers() != 0) failures->fetch_add(1);
+    }
+}
+
+}  // namespace
+
+TEST(HdrLlhdrConcurrency, BurstsOfBothMembersOnSeveralThreads) {
+    kelostandin::setRecording(false);
+    camhal::resetHal3A();
+    camhal::registerStaticMetadata(0, camhal::MetaBuilder()
+                                          .u8(MTK_SENSOR_INFO_FACING, 1)
+                                          .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 3))
+                                          .build());
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
+                         camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3}));
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetDelayedFrameCount, camhal::reply::delayedFrames(1));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    threads.emplace_back(runBursts, "THIRD_PARTY_HDR", KELO_CONTROL_HDR_STATE, 1, 6u, &failures);
+    threads.emplace_back(runBursts, "THIRD_PARTY_HDR", KELO_CONTROL_CURRENTMODE, 2, 6u, &failures);
+    threads.emplace_back(runBursts, "THIRD_PARTY_LLHDR", KELO_CONTROL_CURRENTMODE, 0x40000, 7u, &failures);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(camhal::liveHal3AObjects(), 0);
+    camhal::resetHal3A();
+    camhal::clearStaticMetadata();
+    kelostandin::setRecording(true);
+}
