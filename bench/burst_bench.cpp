@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "super_night_shot/SuperNightShotImp.h"
+#include "support/CountingCallback.h"
 #include "support/ReplacedNew.h"
 
 namespace {
@@ -30,15 +31,7 @@ constexpr int kW = 4000, kH = 3000, kFrames = 10;
 
 typedef Interceptor<MultiFrame, KeloSNSProviderImpl> Wrapper;
 
-class NullCallback : public PipelinePlugin<MultiFrame>::RequestCallback {
-public:
-    void onAborted(PipelinePlugin<MultiFrame>::RequestPtr) override { ++aborted; }
-    void onCompleted(PipelinePlugin<MultiFrame>::RequestPtr, MERROR status) override {
-        ++completed;
-        if (status != 0) ++failed;
-    }
-    long completed = 0, aborted = 0, failed = 0;
-};
+typedef testsupport::CountingCallback<MultiFrame> NullCallback;
 
 struct Host {
     Host() {

@@ -65,29 +65,15 @@ kelo::mf::BatchRange KeloLLHDRProviderImp::batchAt(int index, int count) const {
 
 // processFrame's lines with the low-light HDR texts.
 void KeloLLHDRProviderImp::logFrameStart(int i, int n, const void* request, const void* callback) const {
-    MY_LOGD_AS("processFrame", "LLHDR  mRequestIndex %d, mRequestCount %d, pRequest %p, pCallback=%p", i, n, request,
-               callback);
+    logWordedFrameStart(i, n, request, callback);
 }
 
 void KeloLLHDRProviderImp::logInputImage(int i, const IImageBuffer& in, const VImageInfo2& r) const {
-    const MSize sz = in.getImgSize();
-    void* va = reinterpret_cast<void*>(in.getBufVA(0));
-    MY_LOGD_AS("processFrame", "LLHDR [IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
-               i, va, sz.w, sz.h, in.getImgFormat(), in.getPlaneCount(), in.getFD(0));
-    MY_LOGD_AS("processFrame",
-               "LLHDR [IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
-               "pInData[0]=%p",
-               i, r.width, r.height, r.stride[0], r.scanline[0], r.planeSize[0], r.fd[0], va);
+    logWordedInputImage(i, in, r);
 }
 
 void KeloLLHDRProviderImp::logOutputImage(const IImageBuffer& out, const VImageInfo2& r) const {
-    const MSize sz = out.getImgSize();
-    void* va = reinterpret_cast<void*>(out.getBufVA(0));
-    MY_LOGD_AS("processFrame", "LLHDR [OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d", va,
-               sz.w, sz.h, out.getImgFormat(), out.getPlaneCount(), out.getFD(0));
-    MY_LOGD_AS("processFrame",
-               "LLHDR [OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, pOutData[0]=%p",
-               r.width, r.height, r.stride[0], r.scanline[0], r.planeSize[0], r.fd[0], va);
+    logWordedOutputImage(out, r);
 }
 
 bool KeloLLHDRProviderImp::getCurrentCaptureParam(int sensorId, bool useFrontGrab) {
@@ -100,13 +86,7 @@ void KeloLLHDRProviderImp::readSensorFacts() {
         MY_LOGE_AS("negotiate", "LLHDR pMetadataProvider.get() == NULL, mOpenId: %d", mOpenId);
         return;
     }
-    if (s.hasColorFilter) {
-        bayerFilter = s.colorFilter;
-        MY_LOGD_AS("negotiate", "LLHDR bayerFilter : %s(%d)", bayerFilterTypeToStr(bayerFilter), bayerFilter);
-    } else {
-        MY_LOGE_AS("negotiate", "LLHDR !no static info: MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT("
-                "ANDROID_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT)");
-    }
+    readColorFilter(s);
     readSensorTexts(s);
 }
 
@@ -188,7 +168,7 @@ int KeloLLHDRProviderImp::updateParameters(void* request, void* callback) {
     z.shotMode = llhdr::kShotMode;
     z.orientation = values.orientation;
     z.dumpTimestamp = values.dumpTimestamp;
-    z.faces = llhdr::burstFaces(hal.get());
+    z.faces = halFaceInfo(hal.get());
     writeRawFrameZero(z, hal.get(), dynamic.get());
     return android::OK;
 }

@@ -55,9 +55,6 @@ struct AppValues {
 };
 AppValues readAppValues(const NSCam::IMetadata* app);
 
-// The burst's faces, taken on frame 0: the HAL metadata's face rectangles
-// (MTK_FEATURE_FACE_RECTANGLES, at most 10, corners as they come).
-_tagKeloFaceInfo burstFaces(const NSCam::IMetadata* hal);
 
 }  // namespace llhdr
 }  // namespace kelo

@@ -64,7 +64,9 @@ BurstProvider::~BurstProvider() {
 }
 
 int32_t BurstProvider::readSwitch(const char* name, int32_t def) const {
-    char key[128];  // names are longer than the historical 32-byte limit
+    // Not PROPERTY_KEY_MAX (32): "vendor.debug.camera.llhdr.enable" alone
+    // needs 33 bytes, and a cut name would read another property.
+    char key[128];
     std::snprintf(key, sizeof(key), "%s%s", mTraits.propertyPrefix, name);
     return property_get_int32(key, def);
 }
@@ -350,10 +352,12 @@ int BurstProvider::shotRawProcess(void* request, void* callback, int firstIdx, i
             break;
         }
         mBatch.push_back(mInputImages[k]);
-        if (mTraits.logBatchRecords)
-            MY_LOGE("%s shotRawProcess index:%d, firstIdx(%d), lastIdx(%d), (%d/%d), inputNum(%zu)", mTraits.text, f,
-                    firstIdx, lastIdx, i + 1, n, mInputImages.size());
     }
+    // Only a batch that runs has its records logged: a member that asks on
+    // every frame would otherwise log the burst's records over and over.
+    for (int f = firstIdx; ok && mTraits.logBatchRecords && f <= lastIdx; ++f)
+        MY_LOGE("%s shotRawProcess index:%d, firstIdx(%d), lastIdx(%d), (%d/%d), inputNum(%zu)", mTraits.text, f,
+                firstIdx, lastIdx, i + 1, n, mInputImages.size());
     if (!ok) {
         mBatch.clear();
         MY_LOGD("%s firstIdx(%d), lastIdx(%d), inputNum(%zu),", mTraits.rangeErrorLead, firstIdx, lastIdx,
@@ -398,6 +402,33 @@ void BurstProvider::logOutputImage(const NSCam::IImageBuffer& out, const VImageI
                "%s: %s[OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, pOutData[0]=%p",
                "processFrame", mTraits.text, rec.width, rec.height, rec.stride[0], rec.scanline[0], rec.planeSize[0],
                rec.fd[0], va);
+}
+
+// The "<word> [IN] ..." form of the lines that low-light HDR and raw NR speak.
+void BurstProvider::logWordedFrameStart(int i, int n, const void* request, const void* callback) const {
+    MY_LOGD_AS("processFrame", "%s  mRequestIndex %d, mRequestCount %d, pRequest %p, pCallback=%p", mTraits.text, i,
+               n, request, callback);
+}
+
+void BurstProvider::logWordedInputImage(int i, const NSCam::IImageBuffer& in, const VImageInfo2& r) const {
+    const NSCam::MSize sz = in.getImgSize();
+    void* va = reinterpret_cast<void*>(in.getBufVA(0));
+    MY_LOGD_AS("processFrame", "%s [IN] index: %d Full image VA: %p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
+               mTraits.text, i, va, sz.w, sz.h, in.getImgFormat(), in.getPlaneCount(), in.getFD(0));
+    MY_LOGD_AS("processFrame",
+               "%s [IN] index: %d, inputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, "
+               "pInData[0]=%p",
+               mTraits.text, i, r.width, r.height, r.stride[0], r.scanline[0], r.planeSize[0], r.fd[0], va);
+}
+
+void BurstProvider::logWordedOutputImage(const NSCam::IImageBuffer& out, const VImageInfo2& r) const {
+    const NSCam::MSize sz = out.getImgSize();
+    void* va = reinterpret_cast<void*>(out.getBufVA(0));
+    MY_LOGD_AS("processFrame", "%s [OUT] Full image VA: 0x%p size:(%d,%d) fmt: 0x%x planecount: %zu, fd: %d",
+               mTraits.text, va, sz.w, sz.h, out.getImgFormat(), out.getPlaneCount(), out.getFD(0));
+    MY_LOGD_AS("processFrame",
+               "%s [OUT] ouputImage (%d x %d), stride=%d, scanline=%d, planeSize[0]=%d, fd[0]=%d, pOutData[0]=%p",
+               mTraits.text, r.width, r.height, r.stride[0], r.scanline[0], r.planeSize[0], r.fd[0], va);
 }
 
 void BurstProvider::logPassBegin(int i, int n) const {

@@ -98,6 +98,14 @@ struct BurstTraits {
     bool processLineWithIndex;   // "ProcessRequest(%d/%d)" (HDR: without the index)
 };
 
+// The 3A values of a frame's dynamic metadata (BurstProvider::readFrameExposure).
+struct FrameExposure {
+    float sensorGain = 1.f, ispGain = 1.f, adrcGain = 1.f;  // x1/1024, x1/4096, x1/1000
+    float luxIndex = 100.f, expIndex = 0.f;
+    float exposureMs = 33.f;
+    MINT32 iso = 0;
+};
+
 // Frames first..last (inclusive) run the algorithm now; first < 0: none.
 struct BatchRange {
     int first = -1;
@@ -154,12 +162,26 @@ protected:
     virtual void logOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
     virtual void logPassBegin(int index, int count) const;
     virtual void logPassEnd(int index, int count, int result, int64_t ms) const;
+    // The "<word> [IN] index: ..." form of the frame's lines, for the
+    // members that speak it (low-light HDR, raw NR).
+    void logWordedFrameStart(int index, int count, const void* request, const void* callback) const;
+    void logWordedInputImage(int index, const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
+    void logWordedOutputImage(const NSCam::IImageBuffer& img, const VImageInfo2& rec) const;
 
     // ---- the exposure plan (CaptureBracketing.cpp): asks the HAL's ISP and 3A
     // for the burst and fills mBlackLevel, mShadingGain, mFrameEV, mFrameCount,
     // m_CurrentCapParams and mParams. False, after its error line, when the
     // plan cannot be had (the member then declines with -22).
     bool buildCapturePlan(const PlanOptions& options, MINT32 sensorId, bool useFrontGrab);
+    // The count of a plan whose options say countFromMember, asked with the
+    // plan's 3A object; false (after its error line) when there is none.
+    virtual bool planFrameCount(NS3Av3::IHal3A* hal3A, MINT32 sensorId, int32_t* count) {
+        (void)hal3A, (void)sensorId, (void)count;
+        return false;
+    }
+    // E3ACtrl_GetKELOCustomEVSetting with `mode` and a zeroed 68-byte reply:
+    // the reply's frame count, its 16 EVs into `evs`.
+    static MINT32 queryCustomEV(NS3Av3::IHal3A& hal3A, MINT32 mode, float (&evs)[kMaxPlanFrames]);
     // The plan's EV of frame i; 0 outside the plan.
     float planEV(int i) const;
     // An EV in AE compensation steps, truncated toward zero; false (after an
@@ -172,11 +194,18 @@ protected:
     // mfExpCompStep (only from a denominator of at least 1) and
     // mAECompensationRange; each missing entry logs its line.
     void readAECompensation(const NSCam::IMetadata& staticMeta);
+    // The step alone (a member that does not use the range).
+    void readAECompensationStep(const NSCam::IMetadata& staticMeta);
     // Facing (and pipelineCameraId), camera type and composition texts from
     // the shared reads; each missing one logs its line and keeps its value.
-    void readSensorTexts(const kelo::SensorStatic& st);
+    // `op` names the operation in the lines (the reads serve it).
+    void readSensorTexts(const kelo::SensorStatic& st, const char* op = "negotiate");
+    // The colour filter arrangement into bayerFilter, with the member's word
+    // in its lines (low-light HDR, raw NR); kept when the entry is missing.
+    void readColorFilter(const kelo::SensorStatic& st, const char* op = "negotiate");
 
-    // ---- frame 0's block fields of a raw member (RawBurstParams.cpp): the
+    // ---- frame 0's block fields of a raw member (RawBurstParams.cpp; raw NR
+    // writes them on every frame): the
     // 3A values of the dynamic metadata (gains 1, lux index 100, exposure
     // index 0, 33 ms without it), the AWB gains normalised to green (0
     // without HAL metadata or with a green gain of 0), the member's faces,
@@ -188,6 +217,8 @@ protected:
         MINT32 orientation = 270;
         MUINT64 dumpTimestamp = 0;
         _tagKeloFaceInfo faces{};
+        bool summaryLine = true;  // the "sensorGainNormal" line after the 3A values
+        bool frameCount = true;   // multiFrameCount written (raw NR leaves it)
     };
     void writeRawFrameZero(const RawFrameZero& z, const NSCam::IMetadata* hal, const NSCam::IMetadata* dynamic);
 
@@ -195,6 +226,17 @@ protected:
     // (0 on the last frame), HAL_PRIVATE_FLAG_0 and _1 = 1, and
     // MTK_3A_ISP_BYPASS_LCE from "vendor.debug.camera.bypasslce" (default 1).
     void addFrameFlags(NSCam::IMetadata* hal, bool lastFrame) const;
+
+    // ---- what a member's translation reads of a frame (FrameReads.cpp); the
+    // lines carry the member's word.
+    // The 3A values of the dynamic metadata: the defaults without it, 0 for
+    // an entry it lacks.
+    FrameExposure readFrameExposure(const NSCam::IMetadata* dynamic) const;
+    // R / G, B / G and 1 from the HAL's AWB gains; zeros without HAL metadata
+    // or with a green gain of 0 (then with a line).
+    void normalisedAwb(const NSCam::IMetadata* hal, float out[3]) const;
+    // The first ten MTK_FEATURE_FACE_RECTANGLES of the HAL metadata, as they come.
+    _tagKeloFaceInfo halFaceInfo(const NSCam::IMetadata* hal) const;
 
     // Buffer and metadata requirements of frame `index` (negotiate step 6).
     static void requireBurstBuffers(Selection& sel, int inputFormat, int outputFormat);

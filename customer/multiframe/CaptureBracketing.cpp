@@ -33,6 +33,18 @@ SNSCaptureParam freshCaptureParam() {
     return p;
 }
 
+MINT32 BurstProvider::queryCustomEV(NS3Av3::IHal3A& hal3A, MINT32 mode, float (&evs)[kMaxPlanFrames]) {
+    unsigned char reply[4 + 4 * kMaxPlanFrames];
+    std::memset(reply, 0, sizeof(reply));
+    MINT32 m = mode;
+    hal3A.send3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, reinterpret_cast<MINTPTR>(&m),
+                     reinterpret_cast<MINTPTR>(reply));
+    MINT32 count = 0;
+    std::memcpy(&count, reply, sizeof(count));
+    std::memcpy(evs, reply + 4, sizeof(evs));
+    return count;
+}
+
 float BurstProvider::planEV(int i) const {
     if (i < 0 || i >= mFrameCount || i >= static_cast<int>(mFrameEV.size())) return 0.f;
     return mFrameEV[static_cast<size_t>(i)];
@@ -118,22 +130,29 @@ bool BurstProvider::buildCapturePlan(const PlanOptions& o, MINT32 sensorId, bool
         }
         for (int r = 0; r < kShadingRows; ++r) {
             const float* row = table + kShadingRowFloats * r;
-            for (int c = 0; c < kShadingCols; ++c) mShadingGain[(r * kShadingCols + c) * 4 + 1] = row[2 * c];
+            if (o.shading == PlanShading::FourPlanes) {
+                const int plane = kShadingRows * kShadingCols;
+                for (int k = 0; k < 4; ++k)
+                    for (int c = 0; c < kShadingCols; ++c)
+                        mShadingGain[k * plane + r * kShadingCols + c] = row[34 * (k / 2) + 2 * c + (k % 2)];
+            } else {
+                for (int c = 0; c < kShadingCols; ++c) mShadingGain[(r * kShadingCols + c) * 4 + 1] = row[2 * c];
+            }
             PLAN_LOGD("%s E3ACtrl_GetShadingGainTbl:[%d]  (%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f)", T,
                       r * 4, row[0], row[2], row[4], row[6], row[8], row[10], row[12], row[14], row[16], row[18],
                       row[20], row[22], row[24], row[26], row[28], row[30], row[32]);
         }
     }
+    if (o.countFromMember) {
+        int32_t count = 0;
+        if (!planFrameCount(hal3A.get(), sensorId, &count)) return false;
+        m_CurrentCapParams.clear();
+        mFrameCount = count;
+        return true;
+    }
     // 8: the frame count and the EVs.
-    unsigned char reply[4 + 4 * kMaxPlanFrames];
-    std::memset(reply, 0, sizeof(reply));
-    MINT32 mode = o.evMode;
-    hal3A->send3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, reinterpret_cast<MINTPTR>(&mode),
-                      reinterpret_cast<MINTPTR>(reply));
-    MINT32 replyCount = 0;
     float evs[kMaxPlanFrames];
-    std::memcpy(&replyCount, reply, sizeof(replyCount));
-    std::memcpy(evs, reply + 4, sizeof(evs));
+    const MINT32 replyCount = queryCustomEV(*hal3A.get(), o.evMode, evs);
     PLAN_LOGD("%s E3ACtrl_GetKELOCustomEVSetting frames num(%d)", T, replyCount);
     int cap = o.evCap < kMaxPlanFrames ? o.evCap : kMaxPlanFrames;
     int count = replyCount < cap ? replyCount : cap;

@@ -50,7 +50,9 @@ struct ShadeTableRow {
 };
 static_assert(sizeof(ShadeTableRow) == 64, "a table row is 64 bytes");
 
-enum class PlanShading { None, Table3A, Table3AOrBuiltin };
+// FourPlanes: the 3A table de-interleaved into channels 0..3, one 13 x 17
+// plane after the other (the others keep channel 0 in element [r][c][1]).
+enum class PlanShading { None, Table3A, Table3AOrBuiltin, FourPlanes };
 enum class PlanRecords { SameExposure, EvCapture, Zero };
 
 struct PlanOptions {
@@ -66,6 +68,9 @@ struct PlanOptions {
     PlanRecords records = PlanRecords::SameExposure;
     bool delayFrame = true;
     bool refreshBlock = true;
+    // The member's planFrameCount gives the count after the shading: no EV
+    // setting, no per-frame records, no delay frame, no block refresh.
+    bool countFromMember = false;
 };
 
 }  // namespace mf

@@ -236,6 +236,20 @@ MERROR RemosaicProviderImpl::processImpl(const RequestPtr& request, const Reques
     kelo::MetaGuard dynamic(request->mIMetadataDynamic);
     kelo::MetaGuard app(request->mIMetadataApp);
     kelo::MetaGuard hal(request->mIMetadataHal);
+    // An absent metadata has its defaults; one the HAL gave but that cannot
+    // be read would run the capture on those defaults as if it had none.
+    const struct {
+        const char* role;
+        bool missed;
+    } metas[] = {{"dynamic", request->mIMetadataDynamic && !dynamic.get()},
+                 {"app", request->mIMetadataApp && !app.get()},
+                 {"HAL", request->mIMetadataHal && !hal.get()}};
+    for (const auto& m : metas) {
+        if (m.missed) {
+            MY_LOGE("input %s metadata acquire failed; remosaic skipped", m.role);
+            return android::BAD_VALUE;
+        }
+    }
 
     MY_LOGD("[IN] Full image VA: 0x%lx", static_cast<unsigned long>(in.get()->getBufVA(0)));
     MY_LOGD("[OUT] Full image VA: 0x%lx", static_cast<unsigned long>(out.get()->getBufVA(0)));

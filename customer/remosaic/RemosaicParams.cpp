@@ -158,7 +158,7 @@ int RemosaicProviderImpl::updateParameters(void* request, void* callback) {
     p.sensorGainShot = sensorGain;
     p.ispGainShot = ispGain;
     p.adrcGainShot = adrcGain;
-    p.exposureTimeMs = kelo::saturateToInt32(static_cast<float>(exposureMs));
+    p.exposureTimeMs = kelo::saturateToInt32FromDouble(exposureMs);
     p.cameraFacingShot = facingShot;
     std::memcpy(p.cameraTypeShot, cameraType, sizeof(p.cameraTypeShot));
     p.jpegOrientation = orientation;

@@ -11,7 +11,8 @@ endif()
 file(READ ${OUT}/index.html html)
 foreach(section "Registered providers" "Scenario policy" "Multi-camera zoom" "Preview beauty"
                 "Multi-camera zoom preview" "Dual-camera preview"
-        "Portrait (depth and bokeh)" "Capture beauty" "Remosaic" "HDR" "Low-light HDR")
+        "Portrait (depth and bokeh)" "Capture beauty" "Remosaic" "HDR" "Low-light HDR"
+        "Raw noise reduction")
   string(FIND "${html}" "<h2>${section}" pos)
   if(pos EQUAL -1)
     message(FATAL_ERROR "index.html has no section '${section}'")

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Device.h"
-#include "PngWriter.h"
+#include "RawPlane.h"
 #include "SimCommand.h"
 
 namespace {
@@ -53,56 +53,19 @@ double sceneSignal(int x, int y, int w, int h) {
 }
 
 void fillFrame(camhal::HostImageBuffer& img, int index, std::mt19937& rng) {
-    std::normal_distribution<double> noise(0.0, kNoiseSigma);
-    const double gain = std::pow(2.0, static_cast<double>(kEVs[index]));
-    const size_t stride = img.getBufStridesInBytes(0);
-    const int w = img.getImgSize().w, h = img.getImgSize().h;
-    const auto k = kelostandin::rawPacking(stride, static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = img.plane(0) + static_cast<size_t>(y) * stride;
-        for (int x = 0; x < w; ++x) {
-            double v = kBlack + sceneSignal(x, y, w, h) * gain + noise(rng);
-            v = std::min(1023.0, std::max(0.0, std::round(v)));
-            kelostandin::setRawSample(row, k, static_cast<size_t>(x), static_cast<uint32_t>(v));
-        }
-    }
-}
-
-uint32_t sampleAt(const IImageBuffer& img, int x, int y) {
-    const size_t stride = img.getBufStridesInBytes(0);
-    const auto* row = reinterpret_cast<const uint8_t*>(img.getBufVA(0)) + static_cast<size_t>(y) * stride;
-    return kelostandin::rawSample(row, kelostandin::rawPacking(stride, static_cast<size_t>(img.getImgSize().w)),
-                                  static_cast<size_t>(x));
+    camsim::fillRawFrame(img, sceneSignal, std::pow(2.0, static_cast<double>(kEVs[index])), kNoiseSigma, kBlack, rng);
 }
 
 // Mean and standard deviation of the flat patch.
 std::pair<double, double> patchNoise(const IImageBuffer& img) {
-    double sum = 0, sq = 0;
-    int n = 0;
-    for (int y = kPatchY; y < kPatchY + kPatchH; ++y)
-        for (int x = kPatchX; x < kPatchX + kPatchW; ++x) {
-            const double v = sampleAt(img, x, y);
-            sum += v;
-            sq += v * v;
-            ++n;
-        }
-    const double mean = sum / n;
-    return {mean, std::sqrt(std::max(0.0, sq / n - mean * mean))};
+    const camsim::PatchStats s = camsim::patchStats(img, kPatchX, kPatchY, kPatchW, kPatchH);
+    return {s.mean, s.sigma};
 }
 
 // The Bayer plane as grey.
 bool savePlane(const std::string& path, const IImageBuffer& img) {
-    const int w = img.getImgSize().w, h = img.getImgSize().h;
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            double v = (static_cast<double>(sampleAt(img, x, y)) - kBlack) * 255.0 / 300.0;
-            const auto g = static_cast<uint8_t>(std::min(255.0, std::max(0.0, v)));
-            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-            p[0] = p[1] = p[2] = g;
-        }
     std::string err;
-    if (!camsim::writeRgbPng(path, w, h, rgb, &err)) {
+    if (!camsim::saveRawPlanePng(path, img, kBlack, 300.0, &err)) {
         std::fprintf(stderr, "camsim night: %s\n", err.c_str());
         return false;
     }

@@ -99,7 +99,8 @@ TEST_F(SrZoomTest, ForcedWithoutControlAttachesNothing) {
 }
 
 // Catches: a property byte in the wrong place or left at the HAL's default,
-// a second record per instance.
+// a record that ends before its byte at offset 32, a second record per
+// instance.
 TEST_F(SrZoomTest, PropertyRecord) {
     make();
     const auto& p = drv.property();
@@ -117,6 +118,9 @@ TEST_F(SrZoomTest, PropertyRecord) {
     EXPECT_EQ(b[29], 0);
     EXPECT_EQ(b[30], 255);
     EXPECT_EQ(b[31], 1);
+    // The record reaches past offset 31: its byte at 32 is part of it, and 0.
+    ASSERT_GT(sizeof(p), 32u);
+    EXPECT_EQ(b[32], 0);
     auto other = Driver::fromRegistry("TP_SRZOOM");
     EXPECT_EQ(&other.property(), &p) << "one record for every instance";
 }

@@ -141,6 +141,36 @@ INSTANTIATE_TEST_SUITE_P(Paths, MissingImageTest,
                          ::testing::Values(Miss::NoInput, Miss::NoOutput, Miss::InputAcquireFails,
                                            Miss::OutputAcquireFails));
 
+enum class MetaMiss { Dynamic, App, Hal };
+
+class MissingMetadataTest : public RemosaicTest, public ::testing::WithParamInterface<MetaMiss> {};
+
+// Catches a capture whose metadata handle is there but cannot be acquired run
+// with the defaults of an absent metadata (unit gains, 33 ms, no AWB) and
+// reported as a success; the images and the other metadata go back.
+TEST_P(MissingMetadataTest, FailedAcquireSkipsTheStagesAndCompletesOnceWithAFailure) {
+    IMetadata dyn = camhal::MetaBuilder().i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, 2048).build();
+    IMetadata app = enabled().build();
+    IMetadata hal = camhal::MetaBuilder().i32(KELO_AWB_G_GAIN, 512).build();
+    Capture c = capture(kBack, &dyn, &app, &hal);
+    camhal::TestMetadataHandle* failing =
+        GetParam() == MetaMiss::Dynamic ? c.dyn.get() : GetParam() == MetaMiss::App ? c.app.get() : c.hal.get();
+    failing->setFailAcquire(true);
+    EXPECT_EQ(driver->process(c.req), -22);
+    EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 0u);
+    EXPECT_EQ(kelostandin::callCount(Op::GetAlgoParams), 0u);
+    auto done = driver->callback()->completed();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].first, c.req);
+    EXPECT_EQ(done[0].second, -22);
+    EXPECT_EQ(c.out->colorArrangeSets(), 0);
+    for (auto* h : {c.dyn.get(), c.app.get(), c.hal.get()}) EXPECT_EQ(h->outstanding(), 0);
+    EXPECT_EQ(c.inHandle->outstanding() + c.outHandle->outstanding(), 0);
+    EXPECT_TRUE(log.contains("remosaic skipped"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, MissingMetadataTest, ::testing::Values(MetaMiss::Dynamic, MetaMiss::App, MetaMiss::Hal));
+
 // Catches a fallback copy over a failed algorithm's output (the output is
 // delivered as the algorithm left it) and a failure reported to the HAL.
 TEST_F(RemosaicTest, AlgorithmFailureDeliversTheOutputAsLeft) {

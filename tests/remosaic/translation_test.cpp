@@ -173,6 +173,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, AwbTest,
                                            AwbCase{"Full", true, 1024, 512, 768, 2.0f, 1.5f, 1.0f}),
                          [](const ::testing::TestParamInfo<AwbCase>& i) { return std::string(i.param.name); });
 
+// Catches whole milliseconds taken from the float field instead of the exact
+// time: 33999999 ns is 33.999999 ms, which a float rounds up to 34.0, but the
+// capture ran 33 whole milliseconds.
+TEST_F(TranslationTest, WholeMillisecondsAreTruncatedFromTheExactTime) {
+    struct Case {
+        MINT64 ns;
+        MINT32 ms;
+    };
+    for (const Case& c : {Case{33999999, 33}, Case{66666666, 66}, Case{999999, 0},
+                          Case{INT64_C(5000000000000000000), INT32_MAX}}) {
+        IMetadata dyn = camhal::MetaBuilder().i64(ANDROID_SENSOR_EXPOSURE_TIME, c.ns).build();
+        auto p = run(kBack, &dyn, nullptr, nullptr);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->exposureTimeMs, c.ms) << c.ns << " ns";
+        EXPECT_FLOAT_EQ(p->exposureTime, static_cast<float>(static_cast<double>(c.ns) / 1000000.0)) << c.ns << " ns";
+    }
+}
+
 // Catches a refresh from the block of the previous capture's camera: the
 // facing is read first, so a front capture right after a back one starts from
 // block 1, and a back capture after it from block 0 again.

@@ -207,6 +207,7 @@ struct MultiFrame {
         MUINT8 mField29 = 0;
         MUINT8 mField30 = 0;
         MUINT8 mField31 = 1;
+        MUINT8 mField32 = 0;
     };
     // The part of the HAL's selection whose byte positions providers rely on.
     struct SelectionFields {
@@ -253,6 +254,7 @@ static_assert(offsetof(MultiFrame::Property, mField16) == 16, "MultiFrame proper
 static_assert(offsetof(MultiFrame::Property, mField20) == 20, "MultiFrame property word 20");
 static_assert(offsetof(MultiFrame::Property, mField28) == 28, "MultiFrame property bytes 28-31");
 static_assert(offsetof(MultiFrame::Property, mField31) == 31, "MultiFrame property bytes 28-31");
+static_assert(offsetof(MultiFrame::Property, mField32) == 32, "MultiFrame property byte 32");
 static_assert(offsetof(MultiFrame::SelectionFields, mField316) == 316, "selection field 316");
 static_assert(offsetof(MultiFrame::SelectionFields, mField320) == 320, "selection field 320");
 static_assert(offsetof(MultiFrame::SelectionFields, mField328) == 328, "selection field 328");

@@ -1,0 +1,44 @@
+// The raw NR provider through bursts the stream breaks (BurstGen.h): any
+// tuning count (also none, negative or past the 8-bit count), the tuning
+// library absent or without its function, the raw NR request and the
+// low-light mode switched per frame by the stream.
+#include <NSCam/ImageFormat.h>
+#include <NSCam/metadata/Tags.h>
+#include <camhal_testing/ProviderDriver.h>
+#include <camhal_testing/TuningLibrary.h>
+
+#include "rawnr/KeloRAWNRImp.h"
+#include "support/BurstGen.h"
+#include "support/FuzzTarget.h"
+#include "support/HostGen.h"
+#include "support/Ledger.h"
+
+using namespace NSCam;
+
+KFUZZ_TARGET(12) {
+    kfuzz::HostGen::reset();
+    kfuzz::Ledger ledger;
+    camhal::resetTuning();
+    kfuzz::HostGen::properties(in, {{"vendor.debug.camera.rawnr.enable", ""}, {"vendor.debug.camera.rawnr.dump", ""}});
+    kfuzz::HostGen::staticMetadata(in, {{0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
+                                                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
+                                                .set(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, TYPE_MUINT8, {0})
+                                                .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")}});
+    kfuzz::scriptBracketing(in, 6);
+    camhal::scriptTuningCount(in.i32(5));
+    const uint32_t presence = in.below(8);
+    kfuzz::FrameShape s;
+    s.format = eImgFmt_BAYER10;
+    s.app.i32(KELO_CONTROL_RAWNR_CAPTURE, {1}).i32(KELO_CONTROL_LLS_MODE, {0});
+    {
+        camhal::TuningPresenceScope scope(presence == 0   ? camhal::TuningPresence::Absent
+                                          : presence == 1 ? camhal::TuningPresence::WithoutFunction
+                                                          : camhal::TuningPresence::Present);
+        auto p = camhal::ProviderDriver<NSPipelinePlugin::MultiFrame>::fromRegistry("THIRD_PARTY_RAWNR").provider();
+        FUZZ_CHECK(p != nullptr, "the raw NR provider is registered");
+        kfuzz::runBurst(in, p, s, kelo::rawnr::kMaxBurstFrames);
+    }
+    camhal::resetTuning();
+    kfuzz::HostGen::reset();
+    ledger.check();
+}
