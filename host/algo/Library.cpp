@@ -27,6 +27,7 @@ Call newCall(Op op, int index = -1, int value = 0) {
     c.index = index;
     c.value = value;
     c.logLevel = detail::currentLogLevel();
+    c.beganNs = detail::nowNs();
     return c;
 }
 

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <map>
 #include <mutex>
 
@@ -72,7 +73,13 @@ bool takeIdle(Op op) {
     return true;
 }
 
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 void record(Call&& call) {
+    if (call.beganNs != 0) call.wallNs = nowNs() - call.beganNs;
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     if (s.recording) s.calls.push_back(std::move(call));
@@ -145,6 +152,20 @@ std::vector<Call> calls(Op op) {
     return out;
 }
 
+size_t callTotal() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.calls.size();
+}
+
+std::vector<Call> callsFrom(size_t first) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    // After a reset the positions start again: everything recorded is new.
+    if (first > s.calls.size()) first = 0;
+    return std::vector<Call>(s.calls.begin() + static_cast<std::ptrdiff_t>(first), s.calls.end());
+}
+
 size_t callCount(Op op) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
@@ -201,6 +222,12 @@ void setRecordBlocks(bool on) {
     State& s = state();
     std::lock_guard<std::mutex> g(s.lock);
     s.recordBlocks = on;
+}
+
+bool recordBlocks() {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return s.recordBlocks;
 }
 
 void setRecording(bool on) {

@@ -14,7 +14,9 @@ CameraAlgoParams* satBlock();
 bool takeScripted(Op op, int* status);
 // True when the call should return 0 without doing any work (scriptIdle).
 bool takeIdle(Op op);
-// Appends a finished call (no-op when recording is off).
+// Steady-clock nanoseconds (call timing).
+int64_t nowNs();
+// Appends a finished call (its wallNs measured from beganNs) (no-op when recording is off).
 void record(Call&& call);
 bool recordBlocks();
 // Whether calls are recorded at all (the image lists are copied only then).

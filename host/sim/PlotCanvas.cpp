@@ -12,6 +12,10 @@ PlotCanvas::PlotCanvas(int width, int height)
     : mWidth(width > 0 ? width : 1), mHeight(height > 0 ? height : 1),
       mRgb(static_cast<size_t>(mWidth) * mHeight * 3, 0xff) {}
 
+PlotCanvas::PlotCanvas(int width, int height, std::vector<uint8_t> rgb) : PlotCanvas(width, height) {
+    if (rgb.size() == mRgb.size()) mRgb = std::move(rgb);
+}
+
 void PlotCanvas::pixel(int x, int y, Rgb c) {
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
     uint8_t* p = &mRgb[(static_cast<size_t>(y) * mWidth + x) * 3];

@@ -14,6 +14,8 @@ struct Rgb {
 class PlotCanvas {
 public:
     PlotCanvas(int width, int height);
+    // Draws over a picture: `rgb` holds width * height * 3 bytes (else white).
+    PlotCanvas(int width, int height, std::vector<uint8_t> rgb);
 
     int width() const { return mWidth; }
     int height() const { return mHeight; }

@@ -62,39 +62,46 @@ bool writeRgbPng(const std::string& path, int width, int height, const std::vect
     return true;
 }
 
-bool writeYuvPng(const std::string& path, const NSCam::IImageBuffer& image, std::string* error) {
+bool yuvToRgb(const NSCam::IImageBuffer& image, int step, std::vector<uint8_t>& rgb, int* width, int* height,
+              std::string* error) {
     const int fmt = image.getImgFormat();
-    const bool nv21 = fmt == NSCam::eImgFmt_NV21;
-    const int w = image.getImgSize().w, h = image.getImgSize().h;
-    if (fmt == NSCam::eImgFmt_Y8) {  // a grey picture (depth maps)
-        const uint8_t* y = reinterpret_cast<const uint8_t*>(image.getBufVA(0));
-        if (!y || w <= 0 || h <= 0) return fail(error, "image without planes");
-        std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
-        for (int r = 0; r < h; ++r)
-            for (int c = 0; c < w; ++c)
-                std::fill_n(rgb.data() + (static_cast<size_t>(r) * w + c) * 3, 3, y[r * image.getBufStridesInBytes(0) + c]);
-        return writeRgbPng(path, w, h, rgb, error);
-    }
-    if (!nv21 && fmt != NSCam::eImgFmt_NV12) return fail(error, "only NV21, NV12 and Y8 pictures are written");
+    const bool nv21 = fmt == NSCam::eImgFmt_NV21, grey = fmt == NSCam::eImgFmt_Y8;
+    if (step < 1) step = 1;
+    const int w = image.getImgSize().w / step, h = image.getImgSize().h / step;
+    if (!grey && !nv21 && fmt != NSCam::eImgFmt_NV12) return fail(error, "only NV21, NV12 and Y8 pictures are written");
     const uint8_t* y = reinterpret_cast<const uint8_t*>(image.getBufVA(0));
-    const uint8_t* uv = reinterpret_cast<const uint8_t*>(image.getBufVA(1));
-    const size_t ys = image.getBufStridesInBytes(0), uvs = image.getBufStridesInBytes(1);
-    if (!y || !uv || w <= 0 || h <= 0) return fail(error, "image without planes");
-    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    const uint8_t* uv = grey ? nullptr : reinterpret_cast<const uint8_t*>(image.getBufVA(1));
+    if (!y || (!grey && !uv) || w <= 0 || h <= 0) return fail(error, "image without planes");
+    const size_t ys = image.getBufStridesInBytes(0), uvs = grey ? 0 : image.getBufStridesInBytes(1);
+    rgb.assign(static_cast<size_t>(w) * h * 3, 0);
     for (int r = 0; r < h; ++r) {
-        const uint8_t* yrow = y + r * ys;
-        const uint8_t* uvrow = uv + (r / 2) * uvs;
+        const int sr = r * step;
+        const uint8_t* yrow = y + sr * ys;
         uint8_t* out = rgb.data() + static_cast<size_t>(r) * w * 3;
         for (int c = 0; c < w; ++c) {
-            int Y = yrow[c];
-            int a = uvrow[(c & ~1)], b = uvrow[(c & ~1) + 1];
+            const int sc = c * step;
+            int Y = yrow[sc];
+            if (grey) {  // a grey picture (depth maps)
+                std::fill_n(out + 3 * c, 3, static_cast<uint8_t>(Y));
+                continue;
+            }
+            const uint8_t* uvrow = uv + (sr / 2) * uvs;
+            int a = uvrow[(sc & ~1)], b = uvrow[(sc & ~1) + 1];
             int V = (nv21 ? a : b) - 128, U = (nv21 ? b : a) - 128;
             out[3 * c + 0] = clamp8(Y + ((359 * V) >> 8));
             out[3 * c + 1] = clamp8(Y - ((88 * U + 183 * V) >> 8));
             out[3 * c + 2] = clamp8(Y + ((454 * U) >> 8));
         }
     }
-    return writeRgbPng(path, w, h, rgb, error);
+    *width = w;
+    *height = h;
+    return true;
+}
+
+bool writeYuvPng(const std::string& path, const NSCam::IImageBuffer& image, std::string* error) {
+    std::vector<uint8_t> rgb;
+    int w = 0, h = 0;
+    return yuvToRgb(image, 1, rgb, &w, &h, error) && writeRgbPng(path, w, h, rgb, error);
 }
 
 }  // namespace camsim

@@ -14,6 +14,7 @@ namespace camsim {
 struct ReportSection {
     std::string title;
     std::string html;  // body of the section
+    std::string id;    // anchor of its heading, when linked to
 };
 
 struct SimContext {
@@ -21,7 +22,7 @@ struct SimContext {
     std::vector<ReportSection> report;
     // Adds a file under outDir and returns its full path (folders created).
     std::string outPath(const std::string& relative) const;
-    void addSection(const std::string& title, const std::string& html) { report.push_back({title, html}); }
+    void addSection(const std::string& title, const std::string& html) { report.push_back({title, html, ""}); }
 };
 
 struct SimCommand {

@@ -10,6 +10,8 @@
 
 #include "ProductLibrary.h"
 #include "SimCommand.h"
+#include "trace/Report.h"
+#include "trace/Trace.h"
 
 namespace {
 
@@ -17,9 +19,16 @@ std::string reportPage(const std::vector<camsim::ReportSection>& sections) {
     std::string h =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>camsim report</title>\n"
         "<style>body{font-family:sans-serif;margin:2em}table{border-collapse:collapse;margin:1em 0}"
-        "td,th{border:1px solid #999;padding:2px 6px;font-size:90%}img{max-width:45%;margin:4px}</style>"
+        "td,th{border:1px solid #999;padding:2px 6px;font-size:90%}img{max-width:45%;margin:4px}"
+        "tr.chg td{background:#fff3c4;font-weight:bold}td.sel{font-family:monospace;font-size:75%}"
+        "summary{cursor:pointer;font-family:monospace;font-size:85%}"
+        "figure.pic{display:inline-block;vertical-align:top;width:310px;margin:4px}figure.pic img{max-width:100%}"
+        "figure.pic figcaption{font-size:80%}</style>"
         "</head><body>\n<h1>camsim report</h1>\n";
-    for (const auto& s : sections) h += "<h2>" + camsim::htmlEscape(s.title) + "</h2>\n" + s.html + "\n";
+    for (const auto& s : sections) {
+        std::string id = s.id.empty() ? "" : " id=\"" + camsim::htmlEscape(s.id) + "\"";
+        h += "<h2" + id + ">" + camsim::htmlEscape(s.title) + "</h2>\n" + s.html + "\n";
+    }
     return h + "</body></html>\n";
 }
 
@@ -77,6 +86,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Every provider call of the run goes into the trace files.
+    camsim::trace::install(ctx.outDir);
     int status = 0;
     if (demo->parsed()) {
         std::vector<const camsim::SimCommand*> order;
@@ -96,9 +107,20 @@ int main(int argc, char** argv) {
         for (const auto& s : subs)
             if (s.first->parsed()) status = s.second->run(ctx);
     }
+    const std::vector<nlohmann::json> traces = camsim::trace::providerTraces();
+    if (!traces.empty()) {
+        std::vector<std::string> files;
+        if (!camsim::trace::writeTraces(ctx.outDir, &files, &err)) {
+            std::fprintf(stderr, "camsim: %s\n", err.c_str());
+            return 1;
+        }
+        std::printf("camsim: %zu provider trace(s) written under %s/trace\n", files.size(), ctx.outDir.c_str());
+    }
     if (demo->parsed() && !ctx.report.empty()) {
+        std::vector<camsim::ReportSection> page = camsim::trace::inspectorSections(ctx, traces);
+        page.insert(page.end(), ctx.report.begin(), ctx.report.end());
         std::string index = ctx.outPath("index.html");
-        if (!camsim::writeTextFile(index, reportPage(ctx.report))) {
+        if (!camsim::writeTextFile(index, reportPage(page))) {
             std::fprintf(stderr, "camsim: cannot write %s\n", index.c_str());
             return 1;
         }

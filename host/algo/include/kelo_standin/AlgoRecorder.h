@@ -50,6 +50,7 @@
 // processing and is returned; any other scripted status is returned after the
 // processing.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -92,10 +93,18 @@ struct Call {
     const void* reservedArg = nullptr;     // preview_stream_process's third argument
     const KeloAlgoCallbacks* callbacksAddress = nullptr;
     KeloAlgoCallbacks callbacks{};         // copy of the table registered
+    // Steady-clock time of the call's arrival and how long the stand-in took
+    // (its copies included), so a caller's own time is its call minus these.
+    int64_t beganNs = 0;
+    int64_t wallNs = 0;
 };
 
 std::vector<Call> calls();
 std::vector<Call> calls(Op op);
+// Calls recorded so far, and those from position `first` on (a caller marks
+// callTotal() before a step and takes what arrived during it).
+size_t callTotal();
+std::vector<Call> callsFrom(size_t first);
 size_t callCount(Op op);
 // Operations in arrival order (quick order checks).
 std::vector<Op> callOrder();
@@ -117,6 +126,7 @@ void scriptIdle(Op op, int times = -1);
 
 // Block copies cost 324 KB each; benchmarks and long runs turn them off.
 void setRecordBlocks(bool on);
+bool recordBlocks();
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
 // Off: preview_sat_process decides the master and crop and

@@ -25,7 +25,7 @@ MERROR BurstDriver::negotiate() {
             if (editApp) editApp(i, *control);
             f.sel.mIMetadataApp.setControl(control);
         }
-        f.negotiated = mDriver.provider()->negotiate(f.sel);
+        f.negotiated = mDriver.negotiate(f.sel);
         mFrames.push_back(std::move(f));
         Frame& cur = mFrames.back();
         if (cur.negotiated != 0) return cur.negotiated;
@@ -96,7 +96,7 @@ MERROR BurstDriver::process(int i, bool withCallback) {
     Frame& f = frame(i);
     f.processed = true;
     if (expectOutcomes) ledgerExpectOutcome(f.request, "frame " + std::to_string(i));
-    return mDriver.provider()->process(f.request, withCallback ? mDriver.callback() : nullptr);
+    return mDriver.process(f.request, withCallback, false);
 }
 
 void BurstDriver::run(const RunOptions& o) {
