@@ -20,6 +20,19 @@ void endBurstHost() {
     camhal::resetHal3A();
 }
 
+int completedWithZero(const camhal::BurstDriver& d) {
+    int n = 0;
+    for (const auto& c : d.completed())
+        if (c.second == 0) ++n;
+    return n;
+}
+
+void addRawFrameOptions(CLI::App& app, int& width, int& height, unsigned& seed) {
+    app.add_option("--width", width, "raw frame width")->capture_default_str();
+    app.add_option("--height", height, "raw frame height")->capture_default_str();
+    app.add_option("--seed", seed, "seed of the scene noise")->capture_default_str();
+}
+
 std::string figureHtml(const std::string& src, const std::string& caption, int width) {
     const std::string c = htmlEscape(caption);
     return "<figure style=\"display:inline-block\"><img width=\"" + std::to_string(width) + "\" src=\"" + src +
