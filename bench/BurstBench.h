@@ -5,10 +5,12 @@
 // measure of process() over whole bursts. Brings the allocation counter, so
 // it belongs in the benchmark program's one source file.
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
+#include <NSCam/metadata/Tags.h>
 #include <benchmark/benchmark.h>
 #include <camhal_testing/BurstDriver.h>
 #include <camhal_testing/Hal3A.h>
 #include <camhal_testing/Host.h>
+#include <camhal_testing/MetaBuilder.h>
 #include <camhal_testing/Services.h>
 #include <kelo_standin/AlgoRecorder.h>
 
@@ -20,6 +22,25 @@
 #include "support/ReplacedNew.h"
 
 namespace benchsupport {
+
+// The back wide sensor's static characteristics both bursts run on; a
+// benchmark adds what its provider reads beyond them.
+inline camhal::MetaBuilder backWideStatic() {
+    camhal::MetaBuilder b;
+    b.u8(MTK_SENSOR_INFO_FACING, 1)
+        .u8(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, 0)
+        .rational(MTK_CONTROL_AE_COMPENSATION_STEP, NSCam::MRational(1, 6))
+        .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")
+        .text(KELO_CAMERA_COMPOSITION, "back_wide_main");
+    return b;
+}
+
+// The white balance gains every frame's HAL metadata carries.
+inline camhal::MetaBuilder awbGains() {
+    camhal::MetaBuilder b;
+    b.i32(KELO_AWB_R_GAIN, 1900).i32(KELO_AWB_G_GAIN, 1024).i32(KELO_AWB_B_GAIN, 1700);
+    return b;
+}
 
 // Construct first (resets the host), then script the platform, then start()
 // and set the burst's metadata, then negotiateAndInit().

@@ -28,14 +28,8 @@ constexpr int kW = 4000, kH = 3000, kFrames = 10;
 
 struct Host : benchsupport::BurstBenchHost<KeloSNSProviderImpl> {
     Host() : BurstBenchHost(kFrames) {
-        camhal::registerStaticMetadata(0, camhal::MetaBuilder()
-                                              .u8(MTK_SENSOR_INFO_FACING, 1)
-                                              .u8(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, 0)
-                                              .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 6))
-                                              .add<MINT32>(MTK_CONTROL_AE_COMPENSATION_RANGE, {-12, 12})
-                                              .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")
-                                              .text(KELO_CAMERA_COMPOSITION, "back_wide_main")
-                                              .build());
+        camhal::registerStaticMetadata(
+            0, benchsupport::backWideStatic().add<MINT32>(MTK_CONTROL_AE_COMPENSATION_RANGE, {-12, 12}).build());
         camhal::setSensorDriverName(0, "SENSOR_DRVNAME_S5KGW3SP13QM3503_MIPI_RAW");
         camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
                              camhal::reply::customEV(kFrames, {0, 0, 0, 0, -1, 0, -1, 0, 0, 0}));
@@ -45,12 +39,7 @@ struct Host : benchsupport::BurstBenchHost<KeloSNSProviderImpl> {
                                 .i32(KELO_CONTROL_RAW14_CAPTURE, 1)
                                 .i32(ANDROID_JPEG_ORIENTATION, 90)
                                 .build();
-        burst->halBase = camhal::MetaBuilder()
-                             .i32(KELO_AWB_R_GAIN, 1900)
-                             .i32(KELO_AWB_G_GAIN, 1024)
-                             .i32(KELO_AWB_B_GAIN, 1700)
-                             .i64(MTK_P1NODE_FRAME_TIMESTAMP, 1000000000)
-                             .build();
+        burst->halBase = benchsupport::awbGains().i64(MTK_P1NODE_FRAME_TIMESTAMP, 1000000000).build();
         burst->dynamicBase = camhal::MetaBuilder()
                                  .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, 8192)
                                  .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 4096)

@@ -29,13 +29,7 @@ constexpr int kW = 4000, kH = 3000, kFrames = 8;
 
 struct Host : benchsupport::BurstBenchHost<KeloRAWNRProviderImp> {
     Host() : BurstBenchHost(kFrames) {
-        camhal::registerStaticMetadata(0, camhal::MetaBuilder()
-                                              .u8(MTK_SENSOR_INFO_FACING, 1)
-                                              .u8(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, 0)
-                                              .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 6))
-                                              .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")
-                                              .text(KELO_CAMERA_COMPOSITION, "back_wide_main")
-                                              .build());
+        camhal::registerStaticMetadata(0, benchsupport::backWideStatic().build());
         if (!camhal::scriptTuningCount(kFrames)) std::abort();
         start("KeloRAWNRProviderImp", MSize(kW, kH));
         burst->appControl = camhal::MetaBuilder()
@@ -43,12 +37,7 @@ struct Host : benchsupport::BurstBenchHost<KeloRAWNRProviderImp> {
                                 .i32(KELO_CONTROL_LLS_MODE, 0)
                                 .i32(ANDROID_JPEG_ORIENTATION, 90)
                                 .build();
-        burst->halBase = camhal::MetaBuilder()
-                             .i32(KELO_AWB_R_GAIN, 1900)
-                             .i32(KELO_AWB_G_GAIN, 1024)
-                             .i32(KELO_AWB_B_GAIN, 1700)
-                             .rect(MTK_FEATURE_FACE_RECTANGLES, MRect(100, 100, 400, 400))
-                             .build();
+        burst->halBase = benchsupport::awbGains().rect(MTK_FEATURE_FACE_RECTANGLES, MRect(100, 100, 400, 400)).build();
         burst->dynamicBase = camhal::MetaBuilder()
                                  .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, 8192)
                                  .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 4096)
