@@ -27,10 +27,10 @@ int completedWithZero(const camhal::BurstDriver& d) {
     return n;
 }
 
-void addRawFrameOptions(CLI::App& app, int& width, int& height, unsigned& seed) {
-    app.add_option("--width", width, "raw frame width")->capture_default_str();
-    app.add_option("--height", height, "raw frame height")->capture_default_str();
-    app.add_option("--seed", seed, "seed of the scene noise")->capture_default_str();
+void addRawFrameOptions(CLI::App& app, RawFrameOptions& o) {
+    app.add_option("--width", o.width, "raw frame width")->capture_default_str();
+    app.add_option("--height", o.height, "raw frame height")->capture_default_str();
+    app.add_option("--seed", o.seed, "seed of the scene noise")->capture_default_str();
 }
 
 std::string figureHtml(const std::string& src, const std::string& caption, int width) {

@@ -28,8 +28,14 @@ std::string entryText(const std::shared_ptr<NSCam::IMetadata>& m, MUINT32 tag) {
 // Requests of the burst completed with status 0.
 int completedWithZero(const camhal::BurstDriver& d);
 
-// --width, --height and --seed of a raw frame with seeded noise.
-void addRawFrameOptions(CLI::App& app, int& width, int& height, unsigned& seed);
+// The size of a raw frame with seeded noise and its seed, set by --width,
+// --height and --seed.
+struct RawFrameOptions {
+    int width;
+    int height;
+    unsigned seed;
+};
+void addRawFrameOptions(CLI::App& app, RawFrameOptions& o);
 // One picture of the report, `width` pixels wide, with its caption.
 std::string figureHtml(const std::string& src, const std::string& caption, int width = 400);
 

@@ -29,13 +29,10 @@ using namespace NSCam;
 using json = nlohmann::json;
 using kelostandin::Op;
 
-struct NightOptions {
-    int width = 1024;
-    int height = 768;
-    unsigned seed = 7;
-    int abortAfter = 4;  // frames of the second burst before its abort
+struct NightOptions : camsim::RawFrameOptions {
+    int abortAfter;  // frames of the second burst before its abort
 };
-NightOptions gOpt;
+NightOptions gOpt{{1024, 768, 7}, 4};
 
 constexpr int kFrames = 10;
 constexpr int kBlack = 64;
@@ -251,7 +248,7 @@ int runNight(camsim::SimContext& ctx) {
 }
 
 void setupNight(CLI::App& app) {
-    camsim::addRawFrameOptions(app, gOpt.width, gOpt.height, gOpt.seed);
+    camsim::addRawFrameOptions(app, gOpt);
     app.add_option("--abort-after", gOpt.abortAfter, "frames of the second burst before its abort")
         ->capture_default_str();
 }

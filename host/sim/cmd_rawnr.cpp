@@ -35,12 +35,7 @@ using namespace NSCam;
 using json = nlohmann::json;
 using kelostandin::Op;
 
-struct Options {
-    int width = 768;
-    int height = 512;
-    unsigned seed = 11;
-};
-Options gOpt;
+camsim::RawFrameOptions gOpt{768, 512, 11};
 
 constexpr int kBlack = 64;
 constexpr int kPatchX = 64, kPatchY = 64, kPatchW = 128, kPatchH = 128;
@@ -213,7 +208,7 @@ int runRawnr(camsim::SimContext& ctx) {
 }
 
 void setupRawnr(CLI::App& app) {
-    camsim::addRawFrameOptions(app, gOpt.width, gOpt.height, gOpt.seed);
+    camsim::addRawFrameOptions(app, gOpt);
 }
 
 }  // namespace
