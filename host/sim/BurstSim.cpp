@@ -1,5 +1,6 @@
 #include "BurstSim.h"
 
+#include <NSCam/metadata/Tags.h>
 #include <camhal_testing/Hal3A.h>
 #include <kelo_standin/AlgoRecorder.h>
 
@@ -18,6 +19,12 @@ void startBurstHost() {
 void endBurstHost() {
     kelostandin::setRecordBlocks(false);
     camhal::resetHal3A();
+}
+
+camhal::MetaBuilder awbGains() {
+    camhal::MetaBuilder b;
+    b.i32(KELO_AWB_R_GAIN, 1900).i32(KELO_AWB_G_GAIN, 1024).i32(KELO_AWB_B_GAIN, 1700);
+    return b;
 }
 
 int completedWithZero(const camhal::BurstDriver& d) {

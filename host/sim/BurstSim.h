@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <NSCam/IMetadata.h>
 #include <camhal_testing/BurstDriver.h>
+#include <camhal_testing/MetaBuilder.h>
 
 #include <memory>
 #include <string>
@@ -24,6 +25,10 @@ std::string entryText(const std::shared_ptr<NSCam::IMetadata>& m, MUINT32 tag) {
     if (e.count() < 1) return "-";
     return std::to_string(static_cast<long long>(e.itemAt(0, NSCam::Type2Type<T>())));
 }
+
+// The white balance gains a raw burst's frames carry in their HAL metadata;
+// a command adds what its provider reads beyond them.
+camhal::MetaBuilder awbGains();
 
 // Requests of the burst completed with status 0.
 int completedWithZero(const camhal::BurstDriver& d);

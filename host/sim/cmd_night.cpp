@@ -95,12 +95,7 @@ camhal::BurstDriver makeBurst(NSPipelinePlugin::PipelinePlugin<NSPipelinePlugin:
                        .i32(KELO_CONTROL_RAW14_CAPTURE, 1)
                        .i32(ANDROID_JPEG_ORIENTATION, 90)
                        .build();
-    d.halBase = camhal::MetaBuilder()
-                    .i32(KELO_AWB_R_GAIN, 1900)
-                    .i32(KELO_AWB_G_GAIN, 1024)
-                    .i32(KELO_AWB_B_GAIN, 1700)
-                    .i64(MTK_P1NODE_FRAME_TIMESTAMP, 1000000000)
-                    .build();
+    d.halBase = camsim::awbGains().i64(MTK_P1NODE_FRAME_TIMESTAMP, 1000000000).build();
     d.editDynamic = [](int i, IMetadata& m) {
         const double gain = std::pow(2.0, static_cast<double>(kEVs[i]));
         m = camhal::MetaBuilder()

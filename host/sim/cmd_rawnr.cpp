@@ -114,11 +114,7 @@ int runRawnr(camsim::SimContext& ctx) {
                            .i32(KELO_CONTROL_LLS_MODE, r.lowLight ? 1 : 0)
                            .i32(ANDROID_JPEG_ORIENTATION, 90)
                            .build();
-        d.halBase = camhal::MetaBuilder()
-                        .i32(KELO_AWB_R_GAIN, 1900)
-                        .i32(KELO_AWB_G_GAIN, 1024)
-                        .i32(KELO_AWB_B_GAIN, 1700)
-                        .build();
+        d.halBase = camsim::awbGains().build();
         d.dynamicBase = camhal::MetaBuilder()
                             .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, static_cast<MINT32>(1024.0 * r.iso / 100.0))
                             .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 4096)
