@@ -7,20 +7,17 @@
 // memcpy of a 12 MP raw frame (the 33 ms frame budget is the report's ratio).
 #include <NSCam/metadata/Tags.h>
 #include <benchmark/benchmark.h>
-#include <camhal_testing/BurstDriver.h>
 #include <camhal_testing/Hal3A.h>
-#include <camhal_testing/Host.h>
 #include <camhal_testing/MetaBuilder.h>
 #include <camhal_testing/Services.h>
-#include <kelo_standin/AlgoRecorder.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
 
+#include "BurstBench.h"
+#include "FrameMemcpy.h"
 #include "super_night_shot/SuperNightShotImp.h"
-#include "support/CountingCallback.h"
-#include "support/ReplacedNew.h"
 
 namespace {
 
@@ -29,64 +26,27 @@ using namespace NSCam::NSPipelinePlugin;
 
 constexpr int kW = 4000, kH = 3000, kFrames = 10;
 
-typedef Interceptor<MultiFrame, KeloSNSProviderImpl> Wrapper;
-
-typedef testsupport::CountingCallback<MultiFrame> NullCallback;
-
-struct Host {
-    Host() {
-        camhal::setLogToStderr(false);
-        camhal::clearProperties();
-        camhal::resetHal3A();
-        kelostandin::reset();
-        kelostandin::setRecording(false);
-        kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2);
-        camhal::registerStaticMetadata(0, camhal::MetaBuilder()
-                                              .u8(MTK_SENSOR_INFO_FACING, 1)
-                                              .u8(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, 0)
-                                              .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 6))
-                                              .add<MINT32>(MTK_CONTROL_AE_COMPENSATION_RANGE, {-12, 12})
-                                              .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")
-                                              .text(KELO_CAMERA_COMPOSITION, "back_wide_main")
-                                              .build());
+struct Host : benchsupport::BurstBenchHost<KeloSNSProviderImpl> {
+    Host() : BurstBenchHost(kFrames) {
+        camhal::registerStaticMetadata(
+            0, benchsupport::backWideStatic().add<MINT32>(MTK_CONTROL_AE_COMPENSATION_RANGE, {-12, 12}).build());
         camhal::setSensorDriverName(0, "SENSOR_DRVNAME_S5KGW3SP13QM3503_MIPI_RAW");
         camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
                              camhal::reply::customEV(kFrames, {0, 0, 0, 0, -1, 0, -1, 0, 0, 0}));
-        provider = std::make_shared<Wrapper>("KeloSNSProviderImpl");
-        burst = std::make_unique<camhal::BurstDriver>(provider);
-        burst->expectOutcomes = false;
-        burst->imageSize = MSize(kW, kH);
+        start("KeloSNSProviderImpl", MSize(kW, kH));
         burst->appControl = camhal::MetaBuilder()
                                 .i32(KELO_CONTROL_CURRENTMODE, 0x80000)
                                 .i32(KELO_CONTROL_RAW14_CAPTURE, 1)
                                 .i32(ANDROID_JPEG_ORIENTATION, 90)
                                 .build();
-        burst->halBase = camhal::MetaBuilder()
-                             .i32(KELO_AWB_R_GAIN, 1900)
-                             .i32(KELO_AWB_G_GAIN, 1024)
-                             .i32(KELO_AWB_B_GAIN, 1700)
-                             .i64(MTK_P1NODE_FRAME_TIMESTAMP, 1000000000)
-                             .build();
+        burst->halBase = benchsupport::awbGains().i64(MTK_P1NODE_FRAME_TIMESTAMP, 1000000000).build();
         burst->dynamicBase = camhal::MetaBuilder()
                                  .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, 8192)
                                  .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 4096)
                                  .i64(ANDROID_SENSOR_EXPOSURE_TIME, 100000000)
                                  .build();
-        if (burst->negotiate() != 0 || burst->count() != kFrames) std::abort();
-        provider->init();
+        negotiateAndInit();
     }
-    ~Host() {
-        provider->uninit();
-        kelostandin::reset();
-        kelostandin::setRecording(true);
-    }
-    // One whole burst, the HAL's requests and buffers reused.
-    void runBurst() {
-        for (int i = 0; i < kFrames; ++i) provider->process(burst->frame(i).request, callback);
-    }
-    std::shared_ptr<Wrapper> provider;
-    std::unique_ptr<camhal::BurstDriver> burst;
-    std::shared_ptr<NullCallback> callback = std::make_shared<NullCallback>();
 };
 
 Host& host() {
@@ -98,25 +58,11 @@ void BM_NightBurstProcessPerFrame(benchmark::State& state) {
     Host& h = host();
     auto* out = static_cast<camhal::HostImageBuffer*>(h.burst->frame(0).output->image().get());
     std::memset(out->plane(0), 0x5a, out->getBufSizeInBytes(0));
-    h.runBurst();  // warm
-    alloc_hooks::gAllocations.store(0);
-    alloc_hooks::startCounting();
-    long bursts = 0;
-    for (auto _ : state) {
-        h.runBurst();
-        ++bursts;
-    }
-    alloc_hooks::stopCounting();
-    const double frames = static_cast<double>(bursts) * kFrames;
+    benchsupport::measureBurstProcess(state, h);
     // Any image byte the provider wrote would show in the output.
     size_t changed = 0;
     for (size_t k = 0; k < out->getBufSizeInBytes(0); ++k) changed += out->plane(0)[k] != 0x5a;
-    state.SetItemsProcessed(static_cast<int64_t>(frames));
-    state.counters["us_per_frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] = static_cast<double>(alloc_hooks::allocations()) / frames;
     state.counters["output_bytes_written"] = static_cast<double>(changed);
-    state.counters["failed_completions"] = static_cast<double>(h.callback->failed);
     // Held while a burst is collected: the HAL's buffers (10 inputs, one
     // output) and the provider's records.
     double held = 0;
@@ -148,13 +94,7 @@ BENCHMARK(BM_NightBurstNegotiatePerFrame)->Unit(benchmark::kMicrosecond);
 
 // The reference: one memcpy of a 12 MP packed raw frame.
 void BM_Memcpy12MPRaw(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(kW) * kH * 10 / 8;
-    std::vector<uint8_t> a(n, 1), b(n, 0);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), n);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
+    benchsupport::frameMemcpy(state, static_cast<size_t>(kW) * kH * 10 / 8);
 }
 BENCHMARK(BM_Memcpy12MPRaw)->Unit(benchmark::kMicrosecond);
 

@@ -8,22 +8,17 @@
 // of a 12 MP raw frame, one of the parameter block, the 33 ms frame budget.
 #include <NSCam/metadata/Tags.h>
 #include <benchmark/benchmark.h>
-#include <camhal_testing/BurstDriver.h>
 #include <camhal_testing/Hal3A.h>
-#include <camhal_testing/Host.h>
 #include <camhal_testing/MetaBuilder.h>
 #include <camhal_testing/Services.h>
 #include <camhal_testing/TuningLibrary.h>
-#include <kelo_standin/AlgoRecorder.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <memory>
-#include <vector>
 
+#include "BurstBench.h"
 #include "FrameMemcpy.h"
 #include "rawnr/KeloRAWNRImp.h"
-#include "support/CountingCallback.h"
-#include "support/ReplacedNew.h"
 
 namespace {
 
@@ -32,61 +27,25 @@ using namespace NSCam::NSPipelinePlugin;
 
 constexpr int kW = 4000, kH = 3000, kFrames = 8;
 
-typedef Interceptor<MultiFrame, KeloRAWNRProviderImp> Wrapper;
-
-typedef testsupport::CountingCallback<MultiFrame> NullCallback;
-
-struct Host {
-    Host() {
-        camhal::setLogToStderr(false);
-        camhal::clearProperties();
-        camhal::resetHal3A();
-        kelostandin::reset();
-        kelostandin::setRecording(false);
-        kelostandin::scriptIdle(kelostandin::Op::ShotStreamProcessV2);
-        camhal::registerStaticMetadata(0, camhal::MetaBuilder()
-                                              .u8(MTK_SENSOR_INFO_FACING, 1)
-                                              .u8(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, 0)
-                                              .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 6))
-                                              .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")
-                                              .text(KELO_CAMERA_COMPOSITION, "back_wide_main")
-                                              .build());
+struct Host : benchsupport::BurstBenchHost<KeloRAWNRProviderImp> {
+    Host() : BurstBenchHost(kFrames) {
+        camhal::registerStaticMetadata(0, benchsupport::backWideStatic().build());
         if (!camhal::scriptTuningCount(kFrames)) std::abort();
-        provider = std::make_shared<Wrapper>("KeloRAWNRProviderImp");
-        burst = std::make_unique<camhal::BurstDriver>(provider);
-        burst->expectOutcomes = false;
-        burst->imageSize = MSize(kW, kH);
+        start("KeloRAWNRProviderImp", MSize(kW, kH));
         burst->appControl = camhal::MetaBuilder()
                                 .i32(KELO_CONTROL_RAWNR_CAPTURE, 1)
                                 .i32(KELO_CONTROL_LLS_MODE, 0)
                                 .i32(ANDROID_JPEG_ORIENTATION, 90)
                                 .build();
-        burst->halBase = camhal::MetaBuilder()
-                             .i32(KELO_AWB_R_GAIN, 1900)
-                             .i32(KELO_AWB_G_GAIN, 1024)
-                             .i32(KELO_AWB_B_GAIN, 1700)
-                             .rect(MTK_FEATURE_FACE_RECTANGLES, MRect(100, 100, 400, 400))
-                             .build();
+        burst->halBase = benchsupport::awbGains().rect(MTK_FEATURE_FACE_RECTANGLES, MRect(100, 100, 400, 400)).build();
         burst->dynamicBase = camhal::MetaBuilder()
                                  .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, 8192)
                                  .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 4096)
                                  .i32(MTK_3A_FEATURE_AWB_CCT, 5000)
                                  .i64(ANDROID_SENSOR_EXPOSURE_TIME, 33000000)
                                  .build();
-        if (burst->negotiate() != 0 || burst->count() != kFrames) std::abort();
-        provider->init();
+        negotiateAndInit();
     }
-    ~Host() {
-        provider->uninit();
-        kelostandin::reset();
-        kelostandin::setRecording(true);
-    }
-    void runBurst() {
-        for (int i = 0; i < kFrames; ++i) provider->process(burst->frame(i).request, callback);
-    }
-    std::shared_ptr<Wrapper> provider;
-    std::unique_ptr<camhal::BurstDriver> burst;
-    std::shared_ptr<NullCallback> callback = std::make_shared<NullCallback>();
 };
 
 Host& host() {
@@ -94,24 +53,7 @@ Host& host() {
     return *h;
 }
 
-void BM_RawNrBurstProcessPerFrame(benchmark::State& state) {
-    Host& h = host();
-    h.runBurst();  // warm
-    alloc_hooks::gAllocations.store(0);
-    alloc_hooks::startCounting();
-    long bursts = 0;
-    for (auto _ : state) {
-        h.runBurst();
-        ++bursts;
-    }
-    alloc_hooks::stopCounting();
-    const double frames = static_cast<double>(bursts) * kFrames;
-    state.SetItemsProcessed(static_cast<int64_t>(frames));
-    state.counters["us_per_frame"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["allocs_per_frame"] = static_cast<double>(alloc_hooks::allocations()) / frames;
-    state.counters["failed_completions"] = static_cast<double>(h.callback->failed);
-}
+void BM_RawNrBurstProcessPerFrame(benchmark::State& state) { benchsupport::measureBurstProcess(state, host()); }
 BENCHMARK(BM_RawNrBurstProcessPerFrame)->Unit(benchmark::kMicrosecond);
 
 // A frame raw NR takes part in (frame 0 builds the plan; later frames only

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "PngWriter.h"
@@ -62,6 +63,14 @@ bool saveRawPlanePng(const std::string& path, const NSCam::IImageBuffer& img, in
             p[0] = p[1] = p[2] = g;
         }
     return writeRgbPng(path, w, h, rgb, err);
+}
+
+bool saveRawPlanePng(const std::string& path, const NSCam::IImageBuffer& img, int black, double range,
+                     const char* command) {
+    std::string err;
+    if (saveRawPlanePng(path, img, black, range, &err)) return true;
+    std::fprintf(stderr, "camsim %s: %s\n", command, err.c_str());
+    return false;
 }
 
 }  // namespace camsim

@@ -32,5 +32,8 @@ PatchStats patchStats(const NSCam::IImageBuffer& img, int x, int y, int w, int h
 // with the reason in `err`.
 bool saveRawPlanePng(const std::string& path, const NSCam::IImageBuffer& img, int black, double range,
                      std::string* err);
+// The same, the reason on stderr as "camsim <command>: <reason>".
+bool saveRawPlanePng(const std::string& path, const NSCam::IImageBuffer& img, int black, double range,
+                     const char* command);
 
 }  // namespace camsim

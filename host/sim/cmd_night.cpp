@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BurstSim.h"
 #include "Device.h"
 #include "RawPlane.h"
 #include "SimCommand.h"
@@ -28,13 +29,10 @@ using namespace NSCam;
 using json = nlohmann::json;
 using kelostandin::Op;
 
-struct NightOptions {
-    int width = 1024;
-    int height = 768;
-    unsigned seed = 7;
-    int abortAfter = 4;  // frames of the second burst before its abort
+struct NightOptions : camsim::RawFrameOptions {
+    int abortAfter;  // frames of the second burst before its abort
 };
-NightOptions gOpt;
+NightOptions gOpt{{1024, 768, 7}, 4};
 
 constexpr int kFrames = 10;
 constexpr int kBlack = 64;
@@ -64,12 +62,7 @@ std::pair<double, double> patchNoise(const IImageBuffer& img) {
 
 // The Bayer plane as grey.
 bool savePlane(const std::string& path, const IImageBuffer& img) {
-    std::string err;
-    if (!camsim::saveRawPlanePng(path, img, kBlack, 300.0, &err)) {
-        std::fprintf(stderr, "camsim night: %s\n", err.c_str());
-        return false;
-    }
-    return true;
+    return camsim::saveRawPlanePng(path, img, kBlack, 300.0, "night");
 }
 
 void scriptHost() {
@@ -102,12 +95,7 @@ camhal::BurstDriver makeBurst(NSPipelinePlugin::PipelinePlugin<NSPipelinePlugin:
                        .i32(KELO_CONTROL_RAW14_CAPTURE, 1)
                        .i32(ANDROID_JPEG_ORIENTATION, 90)
                        .build();
-    d.halBase = camhal::MetaBuilder()
-                    .i32(KELO_AWB_R_GAIN, 1900)
-                    .i32(KELO_AWB_G_GAIN, 1024)
-                    .i32(KELO_AWB_B_GAIN, 1700)
-                    .i64(MTK_P1NODE_FRAME_TIMESTAMP, 1000000000)
-                    .build();
+    d.halBase = camsim::awbGains().i64(MTK_P1NODE_FRAME_TIMESTAMP, 1000000000).build();
     d.editDynamic = [](int i, IMetadata& m) {
         const double gain = std::pow(2.0, static_cast<double>(kEVs[i]));
         m = camhal::MetaBuilder()
@@ -124,23 +112,13 @@ camhal::BurstDriver makeBurst(NSPipelinePlugin::PipelinePlugin<NSPipelinePlugin:
     return d;
 }
 
-template <class T>
-std::string entryText(const std::shared_ptr<IMetadata>& m, MUINT32 tag) {
-    if (!m) return "-";
-    IMetadata::IEntry e = m->entryFor(tag);
-    if (e.count() < 1) return "-";
-    return std::to_string(static_cast<long long>(e.itemAt(0, Type2Type<T>())));
-}
-
 int runNight(camsim::SimContext& ctx) {
     if (gOpt.width < kPatchX + kPatchW || gOpt.height < kPatchY + kPatchH || gOpt.width % 4 || gOpt.height % 2) {
         std::fprintf(stderr, "camsim night: the size must be at least 192x192, width a multiple of 4\n");
         return 2;
     }
-    camsim::registerStaticMetadata();
+    camsim::startBurstHost();
     scriptHost();
-    kelostandin::reset();
-    kelostandin::setRecordBlocks(true);
     std::mt19937 rng(gOpt.seed);
 
     auto drv = camhal::ProviderDriver<NSPipelinePlugin::MultiFrame>::fromRegistry("THIRD_PARTY_SUPER_NIGHT_SHOT");
@@ -165,12 +143,12 @@ int runNight(camsim::SimContext& ctx) {
         auto app = d.frame(i).sel.mIMetadataApp.getAddtional();
         auto hal = d.frame(i).sel.mIMetadataHal.getAddtional();
         frameRows.push_back({std::to_string(i), std::to_string(kEVs[i]),
-                             entryText<MINT32>(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION),
-                             entryText<MUINT8>(hal, KELO_NOT_LAST_FRAME),
-                             entryText<MINT32>(hal, MTK_KELO_SUPER_NIGHT_ON),
-                             entryText<MINT32>(hal, MTK_KELO_RAW_CAPTURE_TYPE),
-                             entryText<MINT32>(hal, MTK_ISP_LTM_BIT_MODE),
-                             entryText<MINT32>(hal, MTK_KELO_RAW14_FLAG),
+                             camsim::entryText<MINT32>(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION),
+                             camsim::entryText<MUINT8>(hal, KELO_NOT_LAST_FRAME),
+                             camsim::entryText<MINT32>(hal, MTK_KELO_SUPER_NIGHT_ON),
+                             camsim::entryText<MINT32>(hal, MTK_KELO_RAW_CAPTURE_TYPE),
+                             camsim::entryText<MINT32>(hal, MTK_ISP_LTM_BIT_MODE),
+                             camsim::entryText<MINT32>(hal, MTK_KELO_RAW14_FLAG),
                              d.frame(i).sel.mOBufferFull.getRequired() ? "yes" : "no"});
         trace["frames"].push_back({{"index", i},
                                    {"ev", kEVs[i]},
@@ -192,9 +170,7 @@ int runNight(camsim::SimContext& ctx) {
                              p ? std::to_string(p->exposureTimeMs) : "-"});
         trace["batches"].push_back({{"frames", frames}, {"status", shots[k].status}});
     }
-    int completedOk = 0;
-    for (const auto& c : d.completed())
-        if (c.second == 0) ++completedOk;
+    const int completedOk = camsim::completedWithZero(d);
 
     auto in0 = d.frame(0).input->image();
     auto out = d.frame(0).output->image();
@@ -261,16 +237,13 @@ int runNight(camsim::SimContext& ctx) {
     trace["abort"] = {{"aborted", a.aborted().size()}, {"completed", a.completed().size()}, {"held", abortedHeld}};
     camsim::writeTextFile(ctx.outPath("night/night.json"), trace.dump(2) + "\n");
     ctx.addSection("Night shot", html);
-    kelostandin::setRecordBlocks(false);
-    camhal::resetHal3A();
+    camsim::endBurstHost();
     const bool ok = pictures && completedOk == d.count() && d.outstandingBuffers() == 0 && abortedHeld == 0;
     return ok ? 0 : 1;
 }
 
 void setupNight(CLI::App& app) {
-    app.add_option("--width", gOpt.width, "raw frame width")->capture_default_str();
-    app.add_option("--height", gOpt.height, "raw frame height")->capture_default_str();
-    app.add_option("--seed", gOpt.seed, "seed of the scene noise")->capture_default_str();
+    camsim::addRawFrameOptions(app, gOpt);
     app.add_option("--abort-after", gOpt.abortAfter, "frames of the second burst before its abort")
         ->capture_default_str();
 }

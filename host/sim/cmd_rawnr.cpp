@@ -35,12 +35,7 @@ using namespace NSCam;
 using json = nlohmann::json;
 using kelostandin::Op;
 
-struct Options {
-    int width = 768;
-    int height = 512;
-    unsigned seed = 11;
-};
-Options gOpt;
+camsim::RawFrameOptions gOpt{768, 512, 11};
 
 constexpr int kBlack = 64;
 constexpr int kPatchX = 64, kPatchY = 64, kPatchW = 128, kPatchH = 128;
@@ -68,20 +63,7 @@ double patchNoise(const IImageBuffer& img) {
 }
 
 bool savePlane(const std::string& path, const IImageBuffer& img) {
-    std::string err;
-    if (!camsim::saveRawPlanePng(path, img, kBlack, 700.0, &err)) {
-        std::fprintf(stderr, "camsim rawnr: %s\n", err.c_str());
-        return false;
-    }
-    return true;
-}
-
-template <class T>
-std::string entryText(const std::shared_ptr<IMetadata>& m, MUINT32 tag) {
-    if (!m) return "-";
-    IMetadata::IEntry e = m->entryFor(tag);
-    if (e.count() < 1) return "-";
-    return std::to_string(static_cast<long long>(e.itemAt(0, Type2Type<T>())));
+    return camsim::saveRawPlanePng(path, img, kBlack, 700.0, "rawnr");
 }
 
 void scriptRun(const Run& r) {
@@ -132,11 +114,7 @@ int runRawnr(camsim::SimContext& ctx) {
                            .i32(KELO_CONTROL_LLS_MODE, r.lowLight ? 1 : 0)
                            .i32(ANDROID_JPEG_ORIENTATION, 90)
                            .build();
-        d.halBase = camhal::MetaBuilder()
-                        .i32(KELO_AWB_R_GAIN, 1900)
-                        .i32(KELO_AWB_G_GAIN, 1024)
-                        .i32(KELO_AWB_B_GAIN, 1700)
-                        .build();
+        d.halBase = camsim::awbGains().build();
         d.dynamicBase = camhal::MetaBuilder()
                             .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, static_cast<MINT32>(1024.0 * r.iso / 100.0))
                             .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 4096)
@@ -168,9 +146,9 @@ int runRawnr(camsim::SimContext& ctx) {
             const auto& sel = d.frame(i).sel;
             auto app = sel.mIMetadataApp.getAddtional();
             auto hal = sel.mIMetadataHal.getAddtional();
-            rows.push_back({std::to_string(i), entryText<MINT32>(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION),
-                            entryText<MINT32>(app, MTK_CONTROL_CAPTURE_TUNING_HINT),
-                            entryText<MINT32>(hal, MTK_ISP_LTM_BIT_MODE), entryText<MINT32>(hal, MTK_KELO_RAW14_FLAG),
+            rows.push_back({std::to_string(i), camsim::entryText<MINT32>(app, ANDROID_CONTROL_AE_EXPOSURE_COMPENSATION),
+                            camsim::entryText<MINT32>(app, MTK_CONTROL_CAPTURE_TUNING_HINT),
+                            camsim::entryText<MINT32>(hal, MTK_ISP_LTM_BIT_MODE), camsim::entryText<MINT32>(hal, MTK_KELO_RAW14_FLAG),
                             std::to_string(sel.mField316), "0x" + [&] {
                                 char b[16];
                                 std::snprintf(b, sizeof(b), "%x", sel.mField320);
@@ -189,9 +167,7 @@ int runRawnr(camsim::SimContext& ctx) {
         const std::string inPng = std::string("rawnr/") + r.name + "_input0.png";
         const std::string outPng = std::string("rawnr/") + r.name + "_output.png";
         ok = savePlane(ctx.outPath(inPng), *in0) && savePlane(ctx.outPath(outPng), *out) && ok;
-        int completedOk = 0;
-        for (const auto& c : d.completed())
-            if (c.second == 0) ++completedOk;
+        const int completedOk = camsim::completedWithZero(d);
         ok = ok && shots.size() == 1 && completedOk == d.count() && d.outstandingBuffers() == 0;
         const CameraAlgoParams* p = shots.empty() ? nullptr : shots[0].params.get();
         t["pass"] = {{"calls", shots.size()},
@@ -228,9 +204,7 @@ int runRawnr(camsim::SimContext& ctx) {
 }
 
 void setupRawnr(CLI::App& app) {
-    app.add_option("--width", gOpt.width, "raw frame width")->capture_default_str();
-    app.add_option("--height", gOpt.height, "raw frame height")->capture_default_str();
-    app.add_option("--seed", gOpt.seed, "seed of the scene noise")->capture_default_str();
+    camsim::addRawFrameOptions(app, gOpt);
 }
 
 }  // namespace
