@@ -1,4 +1,4 @@
-// The bokeh provider on a dual-camera device; the input images that must stay
+// The bokeh provider (ThirdPartyBokehProvider) on a dual-camera device; the input images that must stay
 // untouched are the main one and the depth map.
 #include "support/DualShotTarget.h"
 #include "support/FuzzTarget.h"

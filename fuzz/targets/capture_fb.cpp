@@ -1,4 +1,4 @@
-// The capture beauty provider through the HAL's calling order: properties,
+// The capture beauty provider (KeloCaptureFBProviderImpl) through the HAL's calling order: properties,
 // static metadata of a back and a front sensor, then a few captures
 // (negotiate, process with or without the callback, the algorithm failing or
 // not), abort and uninit. Rules beyond the ledger: a declined selection is

@@ -1,4 +1,4 @@
-// The depth provider on a dual-camera device; the input images that must stay
+// The depth provider (ThirdPartyDepthProvider) on a dual-camera device; the input images that must stay
 // untouched are the main one and the second.
 #include "support/DualShotTarget.h"
 #include "support/FuzzTarget.h"

@@ -1,4 +1,4 @@
-// The dual-camera preview provider through the HAL's calling order:
+// The dual-camera preview provider (S_DUAL_Plugin) through the HAL's calling order:
 // properties, the logical device, configuration (the stage from the stream),
 // config, init and several two-camera frames (images missing, acquires
 // failing, the algorithm failing or not), abort and uninit. Rules beyond the

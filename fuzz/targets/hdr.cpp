@@ -1,4 +1,4 @@
-// The HDR provider through bursts the stream breaks (BurstGen.h), with the
+// The HDR provider (KeloHDRProviderImpl) through bursts the stream breaks (BurstGen.h), with the
 // selection controls, the faces and the device model drawn too.
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/ProviderDriver.h>

@@ -1,4 +1,4 @@
-// The low-light HDR provider through bursts the stream breaks (BurstGen.h),
+// The low-light HDR provider (KeloLLHDRProviderImp) through bursts the stream breaks (BurstGen.h),
 // raw frames, each with the exposure record the HAL hands back (or a broken one).
 #include <NSCam/ImageFormat.h>
 #include <NSCam/metadata/Tags.h>

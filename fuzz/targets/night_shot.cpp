@@ -1,4 +1,4 @@
-// The night-shot provider through bursts in the HAL's order (the burst
+// The night-shot provider (KeloSNSProviderImpl) through bursts in the HAL's order (the burst
 // driver: negotiation frame by frame with the HAL metadata carried forward,
 // then process frame by frame), with the 3A and ISP replies from the stream:
 // frame counts, EVs, exposure, shading tables, statuses, a missing 3A or ISP.

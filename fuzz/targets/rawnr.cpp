@@ -1,4 +1,4 @@
-// The raw NR provider through bursts the stream breaks (BurstGen.h): any
+// The raw NR provider (KeloRAWNRProviderImp) through bursts the stream breaks (BurstGen.h): any
 // tuning count (also none, negative or past the 8-bit count), the tuning
 // library absent or without its function, the raw NR request and the
 // low-light mode switched per frame by the stream.

@@ -1,4 +1,4 @@
-// The remosaic provider through the HAL's calling order: the sensor's
+// The remosaic provider (RemosaicProviderImpl) through the HAL's calling order: the sensor's
 // hardware facts, driver name, calibration reply and 3A availability from the
 // stream, then negotiate, init, a few captures, abort and uninit.
 // Rules beyond the ledger: a declined selection is left as it came, every 3A

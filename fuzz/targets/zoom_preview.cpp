@@ -1,4 +1,4 @@
-// The multi-camera zoom preview provider through the HAL's calling order:
+// The multi-camera zoom preview provider (S_SAT_Plugin) through the HAL's calling order:
 // the stereo feature mode, the library's zoom block as the sensor control
 // left it (BlockGen), the 3A's settle reply, faces, then configuration,
 // init and several two-camera frames (either input, its metadata or the

@@ -61,7 +61,7 @@ struct Frame {
     IMetadata& outAppMeta() { return *outApp->meta(); }
 };
 
-struct FrameSpec {
+struct FrameParts {
     bool main1 = true, main2 = true;
     bool hal1 = true, hal2 = true;
     bool dyn1 = true, dyn2 = true;
@@ -135,29 +135,29 @@ protected:
             .build();
     }
 
-    Frame frame(const FrameSpec& spec = FrameSpec(), const IMetadata& app = appBase(),
+    Frame frame(const FrameParts& parts = FrameParts(), const IMetadata& app = appBase(),
                 const IMetadata& hal1 = halBase(), const IMetadata& hal2 = halBase()) {
         Frame f;
         f.req = std::make_shared<Join::Request>();
-        if (spec.main1) {
-            f.main1 = camhal::allocImage(eImgFmt_NV21, spec.size);
+        if (parts.main1) {
+            f.main1 = camhal::allocImage(eImgFmt_NV21, parts.size);
             fill(*f.main1, kFill1);
             f.req->mIBufferMain1 = camhal::bufferHandle(f.main1);
         }
-        if (spec.main2) {
-            f.main2 = camhal::allocImage(eImgFmt_NV21, spec.size);
+        if (parts.main2) {
+            f.main2 = camhal::allocImage(eImgFmt_NV21, parts.size);
             fill(*f.main2, kFill2);
             f.req->mIBufferMain2 = camhal::bufferHandle(f.main2);
         }
-        f.out = camhal::allocImage(eImgFmt_NV21, spec.outSize);
+        f.out = camhal::allocImage(eImgFmt_NV21, parts.outSize);
         fill(*f.out, kFillOut);
         f.req->mOBufferFull = camhal::bufferHandle(f.out);
         f.app = camhal::metadataHandle(app);
         f.req->mIMetadataApp = f.app;
-        if (spec.hal1) f.req->mIMetadataHal1 = f.hal1 = camhal::metadataHandle(hal1);
-        if (spec.hal2) f.req->mIMetadataHal2 = f.hal2 = camhal::metadataHandle(hal2);
-        if (spec.dyn1) f.req->mIMetadataDynamic1 = f.dyn1 = camhal::metadataHandle(dynFor(33000000, 100, 0.5f));
-        if (spec.dyn2) f.req->mIMetadataDynamic2 = f.dyn2 = camhal::metadataHandle(dynFor(20000000, 400, 2.0f));
+        if (parts.hal1) f.req->mIMetadataHal1 = f.hal1 = camhal::metadataHandle(hal1);
+        if (parts.hal2) f.req->mIMetadataHal2 = f.hal2 = camhal::metadataHandle(hal2);
+        if (parts.dyn1) f.req->mIMetadataDynamic1 = f.dyn1 = camhal::metadataHandle(dynFor(33000000, 100, 0.5f));
+        if (parts.dyn2) f.req->mIMetadataDynamic2 = f.dyn2 = camhal::metadataHandle(dynFor(20000000, 400, 2.0f));
         f.req->mOMetadataApp = f.outApp = camhal::metadataHandle();
         f.req->mOMetadataHal = f.outHal = camhal::metadataHandle();
         describe(f.req->mIBufferMain1Info, kWide, MSize(4000, 3000), {10.0f, 20.0f, 100.0f, 50.0f},

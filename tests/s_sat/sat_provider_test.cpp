@@ -77,7 +77,7 @@ TEST_F(SatTest, FovaRecordsInitAndDropOldest) {
     EXPECT_EQ(recs[0].satRecommendMasterCamera, kWide);
     EXPECT_EQ(recs[0].satCurrentMasterCameraId, kWide);
     for (int i = 0; i < 3; ++i) {
-        Frame f = frame(FrameSpec(), appBase(i == 2 ? 0.8f : 1.5f));
+        Frame f = frame(FrameParts(), appBase(i == 2 ? 0.8f : 1.5f));
         ASSERT_EQ(process(f), 0);
     }
     recs = reader->query();
@@ -89,7 +89,7 @@ TEST_F(SatTest, FovaRecordsInitAndDropOldest) {
 
 struct StateCase {
     const char* name;
-    FrameSpec spec;
+    FrameParts parts;
     bool masterSlave;  // MTK_STEREO_SYNC2A_MASTER_SLAVE in main1's HAL metadata
     MINT32 ms0, ms1;
     MERROR status;
@@ -97,8 +97,8 @@ struct StateCase {
     const char* log;
 };
 
-FrameSpec spec(bool m1, bool h1, bool m2, bool h2) {
-    FrameSpec s;
+FrameParts parts(bool m1, bool h1, bool m2, bool h2) {
+    FrameParts s;
     s.main1 = m1;
     s.hal1 = h1;
     s.main2 = m2;
@@ -121,7 +121,7 @@ TEST_P(SatStateTest, FailedAlgorithmFallsBackByState) {
         e.push_back(c.ms1);
         hal1.update(MTK_STEREO_SYNC2A_MASTER_SLAVE, e);
     }
-    Frame f = frame(c.spec, appBase(), hal1);
+    Frame f = frame(c.parts, appBase(), hal1);
     camhal::LogCapture log;
     EXPECT_EQ(process(f), c.status);
     EXPECT_FALSE(sat().mLastProcessOk);
@@ -134,26 +134,26 @@ TEST_P(SatStateTest, FailedAlgorithmFallsBackByState) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, SatStateTest,
-    ::testing::Values(StateCase{"main1 only", spec(true, true, false, false), false, 0, 0, 0, 1, nullptr},
-                      StateCase{"main2 only", spec(false, false, true, true), false, 0, 0, 0, 2, nullptr},
-                      StateCase{"both, main1 master", spec(true, true, true, true), true, 0, 1, 0, 1, nullptr},
-                      StateCase{"both, main2 master", spec(true, true, true, true), true, 1, 0, 0, 2, nullptr},
-                      StateCase{"both, no tag", spec(true, true, true, true), false, 0, 0, -22, 0,
+    ::testing::Values(StateCase{"main1 only", parts(true, true, false, false), false, 0, 0, 0, 1, nullptr},
+                      StateCase{"main2 only", parts(false, false, true, true), false, 0, 0, 0, 2, nullptr},
+                      StateCase{"both, main1 master", parts(true, true, true, true), true, 0, 1, 0, 1, nullptr},
+                      StateCase{"both, main2 master", parts(true, true, true, true), true, 1, 0, 0, 2, nullptr},
+                      StateCase{"both, no tag", parts(true, true, true, true), false, 0, 0, -22, 0,
                                 "CAN NOT Get Reasonable MTK_STEREO_SYNC2A_MASTER_SLAVE tag"},
-                      StateCase{"both, main2 meta missing", spec(true, true, true, false), false, 0, 0,
+                      StateCase{"both, main2 meta missing", parts(true, true, true, false), false, 0, 0,
                                 android::UNKNOWN_ERROR, 0, "(MISS_BOTH_META), Abnormal"},
-                      StateCase{"main1 without meta", spec(true, false, false, false), false, 0, 0,
+                      StateCase{"main1 without meta", parts(true, false, false, false), false, 0, 0,
                                 android::UNKNOWN_ERROR, 0, "(MISS_MAIN1_META)"},
-                      StateCase{"main2 without meta", spec(false, false, true, false), false, 0, 0,
+                      StateCase{"main2 without meta", parts(false, false, true, false), false, 0, 0,
                                 android::UNKNOWN_ERROR, 0, "(MISS_MAIN2_META)"},
-                      StateCase{"no image", spec(false, true, false, true), false, 0, 0, -22, 0, "Exception Case"}),
+                      StateCase{"no image", parts(false, true, false, true), false, 0, 0, -22, 0, "Exception Case"}),
     [](const ::testing::TestParamInfo<StateCase>& i) { return testName(i.param.name); });
 
 // Catches an algorithm call on an empty input list (no dynamic metadata, so
 // no camera takes part): the frame fails and the fallback copies main1.
 TEST_F(SatTest, NoAlgorithmInputsCountsAsFailedFrame) {
     configure();
-    FrameSpec s;
+    FrameParts s;
     s.dyn1 = s.dyn2 = false;
     s.main2 = false;
     s.hal2 = false;
@@ -184,7 +184,7 @@ TEST_F(SatTest, FirstSuccessfulFrameSwitchesTheOutputCrop) {
     EXPECT_FLOAT_EQ(o2.mOCropRegion[0], static_cast<float>(r[0]));
     EXPECT_FLOAT_EQ(o2.mOCropRegion[2], static_cast<float>(r[2] - r[0] + 1));
 
-    Frame f3 = frame(spec(false, false, true, true));
+    Frame f3 = frame(parts(false, false, true, true));
     ASSERT_EQ(process(f3), 0);
     EXPECT_EQ(f3.req->mOBufferFullInfo.mOMasterIndex, 2);
     EXPECT_EQ(f3.req->mOBufferFullInfo.mOCropFromInput, 0);
@@ -195,7 +195,7 @@ TEST_F(SatTest, FirstSuccessfulFrameSwitchesTheOutputCrop) {
 TEST_F(SatTest, FallbackCopyTakesTheMdpForOtherSizesAndFormats) {
     configure();
     kelostandin::scriptStatus(Op::PreviewSatProcess, STATE_FAIL);
-    FrameSpec s = spec(true, true, false, false);
+    FrameParts s = parts(true, true, false, false);
     s.outSize = MSize(32, 16);
     Frame small = frame(s);
     EXPECT_EQ(process(small), 0);
@@ -205,7 +205,7 @@ TEST_F(SatTest, FallbackCopyTakesTheMdpForOtherSizesAndFormats) {
     EXPECT_EQ(calls[0].dst, MSize(32, 16));
     EXPECT_TRUE(allBytes(*small.out, kFill1)) << "a real scaling copy";
 
-    Frame yv = frame(spec(true, true, false, false));
+    Frame yv = frame(parts(true, true, false, false));
     yv.out = camhal::allocImage(eImgFmt_YV12, MSize(64, 32));
     yv.req->mOBufferFull = camhal::bufferHandle(yv.out);
     camhal::scriptMdpFailure(1);
@@ -219,7 +219,7 @@ TEST_F(SatTest, FallbackCopyTakesTheMdpForOtherSizesAndFormats) {
 TEST_F(SatTest, FallbackCopyWithDifferentStrides) {
     configure();
     kelostandin::scriptStatus(Op::PreviewSatProcess, STATE_FAIL);
-    Frame f = frame(spec(true, true, false, false));
+    Frame f = frame(parts(true, true, false, false));
     f.main1 = camhal::allocImage(eImgFmt_NV21, MSize(64, 32), 128);
     for (size_t p = 0; p < 2; ++p)
         for (size_t i = 0; i < f.main1->getBufSizeInBytes(p); ++i) f.main1->plane(p)[i] = static_cast<uint8_t>(i % 128);
@@ -236,7 +236,7 @@ TEST_F(SatTest, PhysicalIdsOfThePresentImages) {
     Frame both = frame();
     ASSERT_EQ(process(both), 0);
     EXPECT_EQ(ints(both.outAppMeta(), MTK_MULTI_CAM_PHYSICAL_IDS), (std::vector<MINT32>{kWide, kUltra}));
-    Frame two = frame(spec(false, false, true, true));
+    Frame two = frame(parts(false, false, true, true));
     ASSERT_EQ(process(two), 0);
     EXPECT_EQ(ints(two.outAppMeta(), MTK_MULTI_CAM_PHYSICAL_IDS), (std::vector<MINT32>{kUltra}));
 }
@@ -272,7 +272,7 @@ TEST_F(SatTest, FaceResultsIntoTheOutput) {
                             .f(KELO_CONTROL_ZOOM_RATIO, zoom)
                             .rect(ANDROID_SCALER_CROP_REGION, MRect(8, 0, 100, 100))
                             .build();
-        Frame g = frame(FrameSpec(), app);
+        Frame g = frame(FrameParts(), app);
         g.outHal->meta()->update(MTK_HAL_REQUEST_SENSOR_ID, outHal.entryFor(MTK_HAL_REQUEST_SENSOR_ID));
         ASSERT_EQ(process(g), 0);
         EXPECT_EQ(g.outAppMeta().entryFor(ANDROID_STATISTICS_FACE_IDS).count(), zoom == 1.0f ? 0u : 10u) << zoom;
@@ -344,7 +344,7 @@ TEST_F(SatTest, DumpsNameTheirFilesAndKeepTheStatus) {
         for (const auto& s : names) found = found || s.find(n) != std::string::npos;
         EXPECT_TRUE(found) << n;
     }
-    Frame bad = frame(spec(true, false, false, false));
+    Frame bad = frame(parts(true, false, false, false));
     camhal::LogCapture log;
     kelostandin::scriptStatus(Op::PreviewSatProcess, STATE_OK);
     EXPECT_EQ(process(bad), 0) << "dumping does not turn a frame into a failure";
@@ -397,7 +397,7 @@ namespace {
 TEST_F(SatTest, ReferenceMergeFollowsTheMasterCamera) {
     configure();
     satBlock().previewZoomRects[1] = __tagKeloRect{1000, 750, 2999, 2249};  // the wide's central half
-    Frame wide = frame(FrameSpec(), appBase(1.5f));
+    Frame wide = frame(FrameParts(), appBase(1.5f));
     ASSERT_EQ(process(wide), 0);
     EXPECT_EQ(satBlock().satCurrentMasterCameraId, kWide);
     EXPECT_TRUE(allBytes(*wide.out, kFill1));
@@ -407,7 +407,7 @@ TEST_F(SatTest, ReferenceMergeFollowsTheMasterCamera) {
     EXPECT_EQ(r[2], 47);
     EXPECT_EQ(r[3], 23);
 
-    Frame ultra = frame(FrameSpec(), appBase(0.8f));
+    Frame ultra = frame(FrameParts(), appBase(0.8f));
     ASSERT_EQ(process(ultra), 0);
     EXPECT_EQ(satBlock().satRecommendMasterCamera, kUltra);
     EXPECT_TRUE(allBytes(*ultra.out, kFill2));
@@ -457,7 +457,7 @@ TEST_F(SatTest, HelperLinesNameTheirOperation) {
     EXPECT_TRUE(log.contains("[updateParameters] fdChunk FD num:1, MAX_FACES: 10", "MtkCam/Plugin_S_SAT"));
 
     kelostandin::scriptStatus(Op::PreviewSatProcess, STATE_FAIL);
-    Frame miss = frame(spec(true, true, true, false));
+    Frame miss = frame(parts(true, true, true, false));
     EXPECT_EQ(process(miss), android::UNKNOWN_ERROR);
     EXPECT_TRUE(log.contains("[process] Missing  Metadata of corresponding input (MISS_BOTH_META), Abnormal",
                              "MtkCam/Plugin_S_SAT"));

@@ -54,7 +54,7 @@ TEST_F(SatTest, PerCameraRecordsOverFrames) {
 
     // Frame 2: main1's dynamic metadata lacks exposure and ISO, and holds a
     // focus distance of 0; the app has no crop and no zoom.
-    Frame f2 = frame(FrameSpec(), IMetadata());
+    Frame f2 = frame(FrameParts(), IMetadata());
     f2.dyn1->meta()->clear();
     f2.dyn1->meta()->update(MTK_LENS_FOCUS_DISTANCE,
                             camhal::MetaBuilder().f(MTK_LENS_FOCUS_DISTANCE, 0.0f).build().entryFor(MTK_LENS_FOCUS_DISTANCE));
@@ -172,7 +172,7 @@ TEST_F(SatTest, FaceWindowAtTheTimestampRangesEnd) {
     IMetadata::IEntry ts(MTK_P1NODE_FRAME_TIMESTAMP);
     ts.push_back(t, Type2Type<MINT64>());
     hal.update(MTK_P1NODE_FRAME_TIMESTAMP, ts);
-    Frame f = frame(FrameSpec(), appBase(), hal, hal);
+    Frame f = frame(FrameParts(), appBase(), hal, hal);
     ASSERT_EQ(process(f), 0);
     EXPECT_EQ(camhal::faceQueryCounts().lastStart, std::numeric_limits<MINT64>::min());
     EXPECT_EQ(camhal::faceQueryCounts().lastEnd, t);
@@ -218,7 +218,7 @@ TEST_F(SatTest, AeSettleQueryPerCameraWithFailingCreation) {
 TEST_F(SatTest, PreviewCropGateAndMissingHalMetadata) {
     configure();
     IMetadata hal = camhal::MetaBuilder().rect(MTK_3A_PRV_CROP_REGION, MRect(0, 0, 0, 1080)).build();
-    Frame f = frame(FrameSpec(), appBase(), hal);
+    Frame f = frame(FrameParts(), appBase(), hal);
     camhal::LogCapture log;
     ASSERT_EQ(process(f), 0);
     EXPECT_EQ(log.count("ERR: get MTK_3A_PRV_CROP_REGION failed."), 1u);
@@ -226,7 +226,7 @@ TEST_F(SatTest, PreviewCropGateAndMissingHalMetadata) {
     EXPECT_EQ(camhal::hal3ACounts("MtkCam/Plugin_S_SAT").created, 0);
 
     camhal::publishFaces(kWide, kTs - 10, {{1, 2, 3, 4, 80, 1}});
-    FrameSpec s;
+    FrameParts s;
     s.hal1 = false;
     Frame g = frame(s);
     long locksBefore = camhal::faceQueryCounts().locks;
