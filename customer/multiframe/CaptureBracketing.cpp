@@ -186,14 +186,14 @@ bool BurstProvider::buildCapturePlan(const PlanOptions& o, MINT32 sensorId, bool
             case PlanRecords::EvCapture: {
                 const float milli = ev * 1000.f;
                 const MINT64 arg = std::isfinite(milli) ? static_cast<MINT64>(saturateToInt32(milli)) : 0;
-                unsigned char out[64];
-                std::memset(out, 0, sizeof(out));
+                NS3Av3::EvCaptureReply_T reply;
+                std::memset(&reply, 0, sizeof(reply));
                 hal3A->send3ACtrl(NS3Av3::E3ACtrl_GetEvCapture, static_cast<MINTPTR>(arg),
-                                  reinterpret_cast<MINTPTR>(out));
+                                  reinterpret_cast<MINTPTR>(&reply));
                 rec = exposure;
-                std::memcpy(&rec.u4Eposuretime, out + 8, 4);
-                std::memcpy(&rec.u4AfeGain, out + 12, 4);
-                std::memcpy(&rec.u4IspGain, out + 16, 4);
+                rec.u4Eposuretime = reply.u4Eposuretime;
+                rec.u4AfeGain = reply.u4AfeGain;
+                rec.u4IspGain = reply.u4IspGain;
                 rec.ltmFlag = 0;
                 PLAN_LOGD("%s E3ACtrl_GetEvCapture: i=%d, ev(%f), shutter(%ld), AfeGain(%d), IspGain(%d)", T, i,
                           static_cast<double>(ev), static_cast<long>(rec.u4Eposuretime),
