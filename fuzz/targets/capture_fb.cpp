@@ -13,6 +13,7 @@
 
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
+#include "support/ImageChecks.h"
 #include "support/Ledger.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
@@ -65,16 +66,6 @@ bool outputIsInputCopy(const kfuzz::RequestGen::Made& in, const kfuzz::RequestGe
     return true;
 }
 
-bool sameLayout(const camhal::HostImageBuffer& a, const camhal::HostImageBuffer& b) {
-    if (a.getImgFormat() != b.getImgFormat() || !(a.getImgSize() == b.getImgSize()) ||
-        a.getPlaneCount() != b.getPlaneCount())
-        return false;
-    for (size_t p = 0; p < a.getPlaneCount(); ++p)
-        if (a.getBufStridesInBytes(p) != b.getBufStridesInBytes(p) || a.getBufSizeInBytes(p) != b.getBufSizeInBytes(p) ||
-            a.getBufVA(p) == 0 || b.getBufVA(p) == 0)
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -125,7 +116,7 @@ KFUZZ_TARGET(10) {
                 FUZZ_CHECK(kfuzz::RequestGen::untouched(m), "%s image changed (status %d)",
                            m.image == inImg ? "input" : "output or another", st);
             }
-            if (usable && algoFails && inImg != outImg && inMade && outMade && sameLayout(*inImg, *outImg)) {
+            if (usable && algoFails && inImg != outImg && inMade && outMade && kfuzz::sameLayout(*inImg, *outImg)) {
                 kfuzz::count("failed algorithm, input copy checked");
                 FUZZ_CHECK(outputIsInputCopy(*inMade, *outMade), "a failed algorithm did not deliver the input");
             }

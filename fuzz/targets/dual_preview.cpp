@@ -15,6 +15,7 @@
 
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
+#include "support/ImageChecks.h"
 #include "support/Ledger.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
@@ -32,28 +33,7 @@ const std::vector<kfuzz::PropertyChoice> kProperties = {
     {"persist.vendor.mtk.camera.log_level", ""},
 };
 
-bool isCopyOf(const kfuzz::RequestGen::Made& src, const camhal::HostImageBuffer& dst) {
-    if (src.planes.size() != dst.getPlaneCount()) return false;
-    size_t at = 0;
-    for (size_t p = 0; p < src.planes.size(); ++p) {
-        auto* d = reinterpret_cast<const uint8_t*>(dst.getBufVA(p));
-        if (!d || dst.getBufSizeInBytes(p) != src.planes[p].second ||
-            std::memcmp(d, src.before.data() + at, src.planes[p].second) != 0)
-            return false;
-        at += src.planes[p].second;
-    }
-    return true;
-}
 
-bool sameLayout(const camhal::HostImageBuffer& a, const camhal::HostImageBuffer& b) {
-    if (a.getImgFormat() != b.getImgFormat() || !(a.getImgSize() == b.getImgSize()) ||
-        a.getPlaneCount() != b.getPlaneCount())
-        return false;
-    for (size_t p = 0; p < a.getPlaneCount(); ++p)
-        if (a.getBufStridesInBytes(p) != b.getBufStridesInBytes(p) || a.getBufVA(p) == 0 || b.getBufVA(p) == 0)
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -109,11 +89,11 @@ KFUZZ_TARGET(10) {
                 FUZZ_CHECK(kfuzz::RequestGen::untouched(m), "%s image changed (status %d)",
                            m.image == outImg ? "output" : "an input", st);
             }
-            if (usable && algoFails && main1 != outImg && main2 != outImg && sameLayout(*main1, *outImg))
+            if (usable && algoFails && main1 != outImg && main2 != outImg && kfuzz::sameLayout(*main1, *outImg))
                 for (const auto& m : g.images())
                     if (m.image == main1) {
                         kfuzz::count("failed algorithm, main1 copy checked");
-                        FUZZ_CHECK(isCopyOf(m, *outImg), "a failed algorithm did not deliver main1");
+                        FUZZ_CHECK(kfuzz::isCopyOf(m, *outImg), "a failed algorithm did not deliver main1");
                     }
             if (in.flag()) kept.push_back(req);
         }

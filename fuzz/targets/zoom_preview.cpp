@@ -18,6 +18,7 @@
 #include "support/BlockGen.h"
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
+#include "support/ImageChecks.h"
 #include "support/Ledger.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
@@ -63,28 +64,7 @@ void imageInfo(kfuzz::FuzzInput& in, JoinImageInfo_t& info, MINT32 sensor) {
     for (int k = 0; k < 4; ++k) info.mIZoomRegion[k] = in.f32(zoom[k]);
 }
 
-bool isCopyOf(const kfuzz::RequestGen::Made& src, const camhal::HostImageBuffer& dst) {
-    if (src.planes.size() != dst.getPlaneCount()) return false;
-    size_t at = 0;
-    for (size_t p = 0; p < src.planes.size(); ++p) {
-        auto* d = reinterpret_cast<const uint8_t*>(dst.getBufVA(p));
-        if (!d || dst.getBufSizeInBytes(p) != src.planes[p].second ||
-            std::memcmp(d, src.before.data() + at, src.planes[p].second) != 0)
-            return false;
-        at += src.planes[p].second;
-    }
-    return true;
-}
 
-bool sameLayout(const camhal::HostImageBuffer& a, const camhal::HostImageBuffer& b) {
-    if (a.getImgFormat() != b.getImgFormat() || !(a.getImgSize() == b.getImgSize()) ||
-        a.getPlaneCount() != b.getPlaneCount())
-        return false;
-    for (size_t p = 0; p < a.getPlaneCount(); ++p)
-        if (a.getBufStridesInBytes(p) != b.getBufStridesInBytes(p) || a.getBufVA(p) == 0 || b.getBufVA(p) == 0)
-            return false;
-    return true;
-}
 
 }  // namespace
 
@@ -166,11 +146,11 @@ KFUZZ_TARGET(12) {
             // output is main1's copy.
             auto hal1 = std::dynamic_pointer_cast<camhal::TestMetadataHandle>(req->mIMetadataHal1);
             const bool main1Only = main1 && !main2 && hal1 && hal1->acquires() > 0;
-            if (st == 0 && algoFails && main1Only && outImg && main1 != outImg && sameLayout(*main1, *outImg)) {
+            if (st == 0 && algoFails && main1Only && outImg && main1 != outImg && kfuzz::sameLayout(*main1, *outImg)) {
                 for (const auto& m : g.images())
                     if (m.image == main1) {
                         kfuzz::count("failed merge, main1 copy checked");
-                        FUZZ_CHECK(isCopyOf(m, *outImg), "a failed merge did not deliver main1");
+                        FUZZ_CHECK(kfuzz::isCopyOf(m, *outImg), "a failed merge did not deliver main1");
                     }
             }
             if (in.flag()) kept.push_back(req);
