@@ -40,6 +40,7 @@ std::shared_ptr<const CameraAlgoParams> copyBlock(const CameraAlgoParams* p) {
 // is scripted; returns the scripted status when there is one, else the work's.
 template <class Work>
 int runScripted(Op op, Work&& work) {
+    detail::arrive(op);
     if (detail::takeIdle(op)) return STATE_OK;
     int scripted = 0;
     bool has = takeScripted(op, &scripted);

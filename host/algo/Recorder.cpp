@@ -17,6 +17,7 @@ struct State {
     std::vector<Call> calls;
     std::map<Op, Script> scripts;
     std::map<Op, int> idle;  // remaining idle calls, < 0: every call
+    std::map<Op, std::function<void()>> hooks;
     bool recording = true;
     bool recordBlocks = true;
     int logLevel = 0;
@@ -71,6 +72,18 @@ bool takeIdle(Op op) {
     if (it == s.idle.end()) return false;
     if (it->second > 0 && --it->second == 0) s.idle.erase(it);
     return true;
+}
+
+void arrive(Op op) {
+    std::function<void()> hook;
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> g(s.lock);
+        auto it = s.hooks.find(op);
+        if (it == s.hooks.end()) return;
+        hook = it->second;
+    }
+    hook();
 }
 
 int64_t nowNs() {
@@ -189,6 +202,7 @@ void reset() {
     s.calls.clear();
     s.scripts.clear();
     s.idle.clear();
+    s.hooks.clear();
     s.logLevel = 0;
     for (auto& c : s.callbacks) c = nullptr;
 }
@@ -216,6 +230,15 @@ void scriptIdle(Op op, int times) {
         s.idle.erase(op);
     else
         s.idle[op] = times;
+}
+
+void setArrivalHook(Op op, std::function<void()> hook) {
+    State& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (hook)
+        s.hooks[op] = std::move(hook);
+    else
+        s.hooks.erase(op);
 }
 
 void setRecordBlocks(bool on) {

@@ -14,6 +14,8 @@ CameraAlgoParams* satBlock();
 bool takeScripted(Op op, int* status);
 // True when the call should return 0 without doing any work (scriptIdle).
 bool takeIdle(Op op);
+// Runs the arrival hook of `op`, if one is set (outside the recorder's lock).
+void arrive(Op op);
 // Steady-clock nanoseconds (call timing).
 int64_t nowNs();
 // Appends a finished call (its wallNs measured from beganNs) (no-op when recording is off).

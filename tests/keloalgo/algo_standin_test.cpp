@@ -235,3 +235,25 @@ TEST_F(StandinTest, CaptureBeautySmoothsInsideFacesOrMildlyEverywhere) {
 }
 
 }  // namespace
+
+// Catches an arrival hook that runs after the work (a test could not hold a
+// call inside the library), or one that reset() leaves behind.
+TEST(StandinHookTest, ArrivalHookRunsBeforeTheWorkAndResetRemovesIt) {
+    kelostandin::reset();
+    auto src = camhal::allocImage(NSCam::eImgFmt_NV21, {16, 8});
+    auto dst = camhal::allocImage(NSCam::eImgFmt_NV21, {16, 8});
+    std::memset(src->plane(0), 0x55, src->getBufSizeInBytes(0));
+    VImageInfo2List in{shotRecord(*src)}, out{shotRecord(*dst)};
+    int seen = -1, runs = 0;
+    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
+        seen = dst->plane(0)[0];
+        ++runs;
+    });
+    EXPECT_EQ(ops().shot_stream_process_v2(&in, &out, 101, nullptr, 0), STATE_OK);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(dst->plane(0)[0], 0x55);
+    EXPECT_EQ(runs, 1);
+    kelostandin::reset();
+    EXPECT_EQ(ops().shot_stream_process_v2(&in, &out, 101, nullptr, 0), STATE_OK);
+    EXPECT_EQ(runs, 1);
+}

@@ -51,6 +51,7 @@
 // processing.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -123,6 +124,14 @@ void scriptStatus(Op op, int status, int times = -1);
 // without any work, before any scripted status (benchmarks of a provider's
 // own work).
 void scriptIdle(Op op, int times = -1);
+
+// Runs `hook` on the caller's thread when a call of `op` arrives, before any
+// script or work (operations with a status only: the process, zoom and
+// preview operations). Tests use it to hold a call inside the library (a
+// latch another thread opens) so an overlap happens by construction, or to
+// look at what the caller holds at that moment. An empty hook removes it;
+// reset() removes every hook.
+void setArrivalHook(Op op, std::function<void()> hook);
 
 // Block copies cost 324 KB each; benchmarks and long runs turn them off.
 void setRecordBlocks(bool on);
