@@ -229,13 +229,16 @@ void BurstProvider::endBurst(const RequestCallbackPtr& cb, bool aborted, MERROR 
 
 void BurstProvider::abort(std::vector<RequestPtr>& requests) {
     std::lock_guard<std::recursive_mutex> g(mBurstLock);
-    if (!mCallback) MY_LOGW("callbackptr is null");
+    // The member's word, where its lines carry one, goes before the text.
+    const char* word = mTraits.abortLinesWorded ? mTraits.text : "";
+    const char* gap = mTraits.abortLinesWorded ? " " : "";
+    if (!mCallback) MY_LOGW("%s%scallbackptr is null", word, gap);
     bool removed = false;
     for (const RequestPtr& r : requests) {
         size_t k = 0;
         while (k < mRequests.size() && mRequests[k].get() != r.get()) ++k;
         if (!r || k == mRequests.size()) {
-            MY_LOGW("Desire abort request[%d] is not found", r ? r->mRequestIndex : -1);
+            MY_LOGW("%s%sDesire abort request[%d] is not found", word, gap, r ? r->mRequestIndex : -1);
             continue;
         }
         Held h = mHeld[k];
@@ -246,7 +249,7 @@ void BurstProvider::abort(std::vector<RequestPtr>& requests) {
         removed = true;
     }
     if (mRequests.empty())
-        MY_LOGD("abort() cleans all the requests");
+        MY_LOGD("%s%sabort() cleans all the requests", word, gap);
     else
         MY_LOGW("abort() does not clean all the requests");
     MY_LOGD("abort begin clear mInputImages.count:%zu, mOuputImages.count:%zu", mInputImages.size(),
@@ -310,7 +313,7 @@ int BurstProvider::processFrame(void* request, void* callback) {
         MY_LOGD("%s process collected frame(%d/%d) shotRawProcess", mTraits.text, i + 1, n);
         shotRawProcess(request, callback, b.first, b.last);
     }
-    if (i + 1 < n) return android::OK;
+    if (i + 1 < n && !mTraits.outputAfterEveryFrame) return android::OK;
 
     if (m_dump && m_pOImgBuffer && !mOutputDumpPath.isEmpty()) {
         m_pOImgBuffer->saveToFile(mOutputDumpPath.c_str());

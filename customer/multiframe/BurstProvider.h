@@ -45,7 +45,8 @@
 //   raw NR      every frame: 0..mFrameCount-1 (fails the range until complete)
 //   HDR, zoom   last frame: 0..count-1
 // A member whose records carry two planes (NV21) sets recordPlanes 2 in its
-// traits; one-plane members get the output colour order set on the last frame.
+// traits; one-plane members get the output colour order set on the last frame
+// (on every frame with outputAfterEveryFrame).
 //
 // Guarantees every member gets:
 //   - each collected request completes exactly once: through the callback of
@@ -96,6 +97,12 @@ struct BurstTraits {
     bool logBatchRecords;        // each record of a batch gets an error-level line
     bool startTimeInProcess;     // mStartTime taken by frame 0's process (else the member's negotiate)
     bool processLineWithIndex;   // "ProcessRequest(%d/%d)" (HDR: without the index)
+    // The output's dump and colour order after every frame's pass (raw NR),
+    // not only after the last frame's.
+    bool outputAfterEveryFrame = false;
+    // The abort lines "callbackptr is null", "Desire abort request[%d] is not
+    // found" and "abort() cleans all the requests" carry the member's word.
+    bool abortLinesWorded = false;
 };
 
 // The 3A values of a frame's dynamic metadata (BurstProvider::readFrameExposure).

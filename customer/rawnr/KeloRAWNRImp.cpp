@@ -42,6 +42,8 @@ const kelo::mf::BurstTraits kRawnrTraits = {
     true,                                // batch records logged
     false,                               // start time in the first negotiate
     true,                                // ProcessRequest line with the index
+    true,                                // output dumped and ordered after every frame's pass
+    true,                                // abort lines carry the word
 };
 
 const kelo::mf::PlanOptions kRawnrPlan = [] {

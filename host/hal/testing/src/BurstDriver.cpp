@@ -7,6 +7,35 @@ namespace camhal {
 
 using NSCam::IMetadata;
 
+// Runs the driver's onOutcome, then hands the outcome to the recording
+// callback. It keeps copies of what it needs, so a driver moved or destroyed
+// while the provider still holds the callback leaves nothing dangling.
+class BurstDriver::HookedCallback : public Plugin::RequestCallback {
+public:
+    HookedCallback(const BurstDriver& d)
+        : mHook(d.onOutcome), mRecording(d.callback()) {
+        for (const Frame& f : d.frames()) mRequests.push_back(f.request.get());
+    }
+    void onAborted(RequestPtr request) override {
+        if (mHook) mHook(indexOf(request), 0, true);
+        mRecording->onAborted(request);
+    }
+    void onCompleted(RequestPtr request, MERROR status) override {
+        if (mHook) mHook(indexOf(request), status, false);
+        mRecording->onCompleted(request, status);
+    }
+
+private:
+    int indexOf(const RequestPtr& r) const {
+        for (size_t i = 0; i < mRequests.size(); ++i)
+            if (r && mRequests[i] == r.get()) return static_cast<int>(i);
+        return -1;
+    }
+    std::function<void(int, MERROR, bool)> mHook;
+    std::shared_ptr<RecordingCallback<MultiFrame>> mRecording;
+    std::vector<const void*> mRequests;
+};
+
 BurstDriver::BurstDriver(ProviderPtr provider) : mDriver(std::move(provider)) {}
 
 MERROR BurstDriver::negotiate() {
@@ -19,7 +48,7 @@ MERROR BurstDriver::negotiate() {
         Frame f;
         f.sel.mSensorId = sensorId;
         f.sel.mRequestIndex = static_cast<MUINT8>(i);
-        f.sel.mRequestCount = static_cast<MUINT8>(i == 0 ? 0 : mCount);
+        f.sel.mRequestCount = static_cast<MUINT8>(i == 0 ? 0 : laterFramesCount >= 0 ? laterFramesCount : mCount);
         if (!controlMissing) {
             auto control = std::make_shared<IMetadata>(appControl);
             if (editApp) editApp(i, *control);
@@ -96,7 +125,9 @@ MERROR BurstDriver::process(int i, bool withCallback) {
     Frame& f = frame(i);
     f.processed = true;
     if (expectOutcomes) ledgerExpectOutcome(f.request, "frame " + std::to_string(i));
-    return mDriver.process(f.request, withCallback, false);
+    if (!onOutcome) return mDriver.process(f.request, withCallback, false);
+    if (!mHooked) mHooked = std::make_shared<HookedCallback>(*this);  // every request exists by now
+    return provider()->process(f.request, withCallback ? mHooked : nullptr);
 }
 
 void BurstDriver::run(const RunOptions& o) {

@@ -14,14 +14,42 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace camhal {
 namespace {
 
 using DlopenFn = void* (*)(const char*, int);
+using DlcloseFn = int (*)(void*);
 
 std::atomic<int> gPresence{static_cast<int>(TuningPresence::Present)};
 std::atomic<long> gLoads{0};
+std::atomic<int> gLastMode{-1};
+std::atomic<long> gCloses{0};
+// Handles the tuning name's loads returned (the loader hands one handle per
+// library, so a few entries at most).
+std::mutex gHandlesLock;
+std::vector<void*> gHandles;
+
+void noteTuningHandle(void* h) {
+    if (!h) return;
+    std::lock_guard<std::mutex> g(gHandlesLock);
+    for (void* k : gHandles)
+        if (k == h) return;
+    gHandles.push_back(h);
+}
+
+bool isTuningHandle(void* h) {
+    std::lock_guard<std::mutex> g(gHandlesLock);
+    for (void* k : gHandles)
+        if (k == h) return true;
+    return false;
+}
+
+DlcloseFn realDlclose() {
+    static DlcloseFn fn = reinterpret_cast<DlcloseFn>(dlsym(RTLD_NEXT, "dlclose"));
+    return fn;
+}
 
 DlopenFn realDlopen() {
     static DlopenFn fn = reinterpret_cast<DlopenFn>(dlsym(RTLD_NEXT, "dlopen"));
@@ -103,6 +131,8 @@ std::vector<KeloTuningCall> tuningCalls() {
 }
 
 long tuningLoads() { return gLoads.load(); }
+int tuningLastLoadMode() { return gLastMode.load(); }
+long tuningCloses() { return gCloses.load(); }
 
 }  // namespace camhal
 
@@ -112,14 +142,29 @@ extern "C" void* dlopen(const char* file, int mode) {
     if (!open) return nullptr;
     if (file && std::strcmp(file, camhal::kTuningLibraryName) == 0) {
         ++camhal::gLoads;
+        camhal::gLastMode = mode;
+        void* h = nullptr;
         switch (camhal::tuningPresence()) {
             case TuningPresence::Present:
+                h = open(file, mode);
                 break;
             case TuningPresence::WithoutFunction:
-                return open(camhal::variantPath().c_str(), mode);
+                h = open(camhal::variantPath().c_str(), mode);
+                break;
             case TuningPresence::Absent:
-                return open(camhal::absentPath().c_str(), mode);
+                h = open(camhal::absentPath().c_str(), mode);
+                break;
         }
+        camhal::noteTuningHandle(h);
+        return h;
     }
     return open(file, mode);
+}
+
+// Counts the closes of the tuning library's handles; every close goes on to
+// the real loader unchanged.
+extern "C" int dlclose(void* handle) {
+    camhal::DlcloseFn close = camhal::realDlclose();
+    if (camhal::isTuningHandle(handle)) ++camhal::gCloses;
+    return close ? close(handle) : -1;
 }

@@ -65,6 +65,15 @@ public:
     std::function<void(int index, HostImageBuffer& image)> fillInput;
     bool withMetadataHandles = true;  // false: requests carry no metadata handles
     bool expectOutcomes = true;
+    // The mRequestCount frames 1.. carry into their negotiate: -1 the count
+    // frame 0 announced (as the HAL does); any other value is handed instead,
+    // so that a member which announces the count on frame 0 only shows in the
+    // frames' selections (frame(i).sel.mRequestCount).
+    int laterFramesCount = -1;
+    // Runs inside the provider's onCompleted / onAborted of a request of this
+    // burst (frame index, or -1 for a request of no frame), before it is
+    // recorded: what the provider still holds at that moment is visible there.
+    std::function<void(int index, MERROR status, bool aborted)> onOutcome;
 
     // Frame 0's answer, then every further frame's (stops at the first
     // refusal). Frames that failed keep their selection for inspection.
@@ -115,7 +124,9 @@ private:
     void buildRequest(int i, const NSCam::IMetadata& halAdded);
     void addDummies(const MultiFrame::Selection& last, const NSCam::IMetadata& halAdded);
 
+    class HookedCallback;
     ProviderDriver<MultiFrame> mDriver;
+    std::shared_ptr<HookedCallback> mHooked;  // made on the first process() with onOutcome
     std::vector<Frame> mFrames;
     int mCount = 0;
     std::vector<RequestPtr> mStrangers;  // requests made up for aborts past the burst

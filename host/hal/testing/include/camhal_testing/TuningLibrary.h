@@ -89,6 +89,10 @@ bool resetTuning();
 std::vector<KeloTuningCall> tuningCalls();
 // Loads of the tuning library's name the hook saw, and how many it failed on purpose.
 long tuningLoads();
+// The mode flags of the last load of the tuning library's name (-1 before any).
+int tuningLastLoadMode();
+// Closes of a handle that a load of the tuning library's name returned.
+long tuningCloses();
 
 }  // namespace camhal
 #endif
