@@ -2,7 +2,8 @@
 // What the raw NR tests share: a back sensor with a 1/3 AE step, the scripted
 // 3A and ISP of a plan (current exposure at ISO 800, a shading table whose
 // every value names its position, black offsets), the tuning stand-in reset,
-// and a burst driver whose frames carry the app's raw NR request.
+// and a burst driver whose frames carry the app's raw NR request (and a
+// wrong count into every later frame's negotiate).
 #include <NS3Av3/IHal3A.h>
 #include <NS3Av3/IHalISP.h>
 #include <NSCam/metadata/Tags.h>
@@ -86,6 +87,9 @@ protected:
 
     camhal::BurstDriver driver(MINT32 rawnr = 1, MINT32 lls = 0) {
         camhal::BurstDriver d(provider);
+        // Frames 1.. come with a count no burst has: each frame must announce
+        // the count itself (frame(i).sel.mRequestCount).
+        d.laterFramesCount = 0xEE;
         camhal::MetaBuilder b;
         b.i32(KELO_CONTROL_RAWNR_CAPTURE, rawnr).i32(ANDROID_JPEG_ORIENTATION, 90);
         if (lls >= 0) b.i32(KELO_CONTROL_LLS_MODE, lls);
