@@ -7,6 +7,7 @@
 #include <NS3Av3/IHal3A.h>
 #include <camhal_testing/DumpRoot.h>
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <filesystem>
 #include <string>
@@ -52,6 +53,34 @@ protected:
     static constexpr MINT32 kBurstSensor = 5;
     static constexpr MINT32 kOtherSensor = 3;
 };
+
+// Catches raw NR's pass run outside its own family mutex or the capture
+// lock (a member wired to another family's mutex, or none): both are held
+// when the algorithm is called.
+TEST_F(RawNrContractTest, TheMergeRunsUnderRawNrsFamilyMutexAndTheCaptureLock) {
+    ASSERT_TRUE(camhal::scriptTuningCount(3));
+    makeProvider();
+    int calls = 0, familyFree = 0, shotFree = 0;
+    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
+        ++calls;
+        // Both are of the default kind: a try from the holder fails too.
+        if (pthread_mutex_trylock(&rawnrprocesslock) == 0) {
+            ++familyFree;
+            pthread_mutex_unlock(&rawnrprocesslock);
+        }
+        if (pthread_mutex_trylock(&g_shot_process_Lock) == 0) {
+            ++shotFree;
+            pthread_mutex_unlock(&g_shot_process_Lock);
+        }
+    });
+    auto d = driver();
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(familyFree, 0) << "rawnrprocesslock is held around the merge";
+    EXPECT_EQ(shotFree, 0) << "the capture lock is held around the merge";
+    EXPECT_EQ(d.completed().size(), 3u);
+}
 
 struct StepCase {
     MINT32 num, den;  // the other sensor's AE step
