@@ -38,6 +38,17 @@ int propertyFromFirstInstance() {
 
 TEST_F(BokehTest, PropertyIsFilledOnceFromTheFirstInstance) { DUAL_EXPECT_IN_FRESH_PROCESS(propertyFromFirstInstance); }
 
+// The init phase is kept as a byte: "256" is 0, no init phase.
+int initPhaseCutToAByte() {
+    camhal::clearProperties();
+    camhal::setProperty("vendor.debug.camera.tp.bokeh.initphase", "256");
+    auto first = PluginRegistry<Bokeh>::getProviders().at(0)();
+    return first->property().mField18 == 0 ? 0 : 1;
+}
+
+// Catches an init phase tested as a 32-bit value.
+TEST_F(BokehTest, InitPhaseIsCutToAByte) { DUAL_EXPECT_IN_FRESH_PROCESS(initPhaseCutToAByte); }
+
 // Catches an enable switch read the wrong way round.
 TEST_F(BokehTest, EnablePropertyUnsetTakesPartAndZeroDeclines) {
     {

@@ -38,6 +38,17 @@ int propertyFromFirstInstance() {
 
 TEST_F(DepthTest, PropertyIsFilledOnceFromTheFirstInstance) { DUAL_EXPECT_IN_FRESH_PROCESS(propertyFromFirstInstance); }
 
+// The init phase is kept as a byte: "256" is 0, no init phase.
+int initPhaseCutToAByte() {
+    camhal::clearProperties();
+    camhal::setProperty("vendor.debug.camera.tp.depth.initphase", "256");
+    auto first = PluginRegistry<Depth>::getProviders().at(0)();
+    return first->property().mField18 == 0 ? 0 : 1;
+}
+
+// Catches an init phase tested as a 32-bit value.
+TEST_F(DepthTest, InitPhaseIsCutToAByte) { DUAL_EXPECT_IN_FRESH_PROCESS(initPhaseCutToAByte); }
+
 TEST_F(DepthTest, EnablePropertyUnsetTakesPartAndZeroDeclines) {
     {
         camhal::LogCapture log;

@@ -333,6 +333,28 @@ TEST_F(CaptureTest, StaticFactsAndInstanceComeFromTheNegotiatedSensor) {
     }
 }
 
+// Catches the local time parsed in base 10 by the stage: the text is read in
+// base 0, so "0x1f" is 31 and "017" is 15.
+TEST_F(CaptureTest, LocalTimeIsReadInBaseZero) {
+    struct Row {
+        const char* text;
+        MUINT64 value;
+    } rows[] = {{"0x1f", 31}, {"017", 15}, {"0X10", 16}, {"42", 42}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        kelostandin::reset();
+        kelostandin::scriptIdle(Op::ShotStreamProcessV2);
+        IMetadata app = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x10).build();
+        IMetadata::IEntry t(KELO_CONTROL_LOCALTIME);
+        for (const char* ch = row.text; *ch; ++ch) t.push_back(static_cast<MINT32>(*ch));
+        app.update(KELO_CONTROL_LOCALTIME, t);
+        Capture c = capture(&app);
+        run(kBack, c, &app);
+        ASSERT_NE(lastShotBlock(), nullptr);
+        EXPECT_EQ(lastShotBlock()->dumpTimestamp, row.value);
+    }
+}
+
 // Catches a window computed with the wrong frame, rounding or overflow.
 TEST_F(CaptureTest, DistortionWindow) {
     struct Case {
