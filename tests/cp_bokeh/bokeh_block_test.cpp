@@ -177,11 +177,7 @@ TEST_F(BokehTest, LogicalDeviceIsTheOneOfTheLastNegotiation) {
 
 TEST_F(BokehTest, OutputIsTheBlurredMainImage) {
     BokehFrame f = bokehFrame(bokehApp());
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) f.main->plane(0)[y * f.main->getBufStridesInBytes(0) + x] = (x + y) % 2 ? 250 : 10;
-    support::fillImage(*f.depth, 0);
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 16; ++x) f.depth->plane(0)[y * f.depth->getBufStridesInBytes(0) + x] = 255;
+    blurrableScene(f);
     EXPECT_EQ(capture(f), 0);
     // The near left half is kept, the far right half smoothed.
     const size_t s = f.out->getBufStridesInBytes(0);
