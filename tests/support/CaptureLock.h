@@ -11,6 +11,8 @@
 // HoldCaptureLock    takes g_shot_process_Lock on the test's thread, runs a
 //                    capture on another one and lets go once the capture has
 //                    reached the lock: what arrived at the library meanwhile.
+// LockQueueOverlap   holds one thread's algorithm calls inside the library
+//                    until another thread's capture is queued at the lock.
 // CompletionProbe    a request callback that counts, inside onCompleted, what
 //                    the request still holds.
 // waitUntil          polls a condition (a bound, not a pacing: callers wait
