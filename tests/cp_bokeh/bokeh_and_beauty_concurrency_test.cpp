@@ -1,17 +1,19 @@
 // A bokeh capture and a capture beauty capture on two HAL threads at once:
 // two capture kinds whose node stages only g_shot_process_Lock keeps apart.
-// Catches a capture node whose stages run outside that lock (two algorithm
-// calls in flight at once), state the two kinds share without it
-// (ThreadSanitizer reports the race), and a capture losing its own picture or
-// its completion.
+// The overlap is made by construction: each bokeh algorithm call waits inside
+// the library until the beauty capture is queued at the capture lock, and
+// then a moment for a beauty algorithm call that should not come. Catches a
+// capture node whose stages run outside that lock (two algorithm calls in
+// flight at once), state the two kinds share without it (ThreadSanitizer
+// reports the race), and a capture losing its own picture or its completion.
 #include <NSCam/metadata/Tags.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "bokeh_fixture.h"
+#include "support/CaptureLock.h"
 
 namespace bokehtest {
 namespace {
@@ -26,7 +28,6 @@ int countedShot(VImageInfo2List* in, VImageInfo2List* out, int type, CameraAlgoP
     int most = gMostInFlight;
     while (now > most && !gMostInFlight.compare_exchange_weak(most, now)) {
     }
-    std::this_thread::yield();  // widen the window a second call would need
     const int r = gRealOps->shot_stream_process_v2(in, out, type, params, index);
     --gInFlight;
     return r;
@@ -62,41 +63,44 @@ TEST_F(BokehTest, BokehAndBeautyCapturesAtOnceAreSerialisedByTheCaptureLock) {
     lib->ops = &counted;
     gMostInFlight = 0;
 
-    std::atomic<bool> stop{false};
+    constexpr int kCaptures = 8;
     std::atomic<int> beautyDone{0}, beautyFailed{0};
-    std::thread beautyThread([&] {
-        const IMetadata app = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x10).build();
-        for (int i = 0; !stop || i < 30; ++i) {
-            Yuv::Selection sel;
-            sel.mSensorId = 0;
-            sel.mIMetadataApp.setControl(std::make_shared<IMetadata>(app));
-            std::shared_ptr<camhal::HostImageBuffer> in;
-            if (beauty.negotiate(sel) != 0 || beauty.process(beautyRequest(app, uint8_t(i), in)) != 0) ++beautyFailed;
-            ++beautyDone;
+    int wrong = 0, overlapped = 0;
+    {
+        support::LockQueueOverlap overlap("NODE_INSTANCE_ID_RTB_SHOT", "NODE_INSTANCE_ID_SHOT_YUV",
+                                          [] { return gMostInFlight > 1; });
+        std::thread beautyThread([&] {
+            EXPECT_TRUE(overlap.waitForHolderInside());
+            const IMetadata app = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x10).build();
+            for (int i = 0; i < kCaptures; ++i) {
+                Yuv::Selection sel;
+                sel.mSensorId = 0;
+                sel.mIMetadataApp.setControl(std::make_shared<IMetadata>(app));
+                std::shared_ptr<camhal::HostImageBuffer> in;
+                if (beauty.negotiate(sel) != 0 || beauty.process(beautyRequest(app, uint8_t(i), in)) != 0) ++beautyFailed;
+                ++beautyDone;
+            }
+            overlap.otherDone();
+        });
+        overlap.becomeHolder();
+        for (int i = 0; i < kCaptures; ++i) {
+            const IMetadata ctrl = bokehApp();
+            BokehFrame f = bokehFrame(ctrl, static_cast<uint8_t>(0x20 + i));
+            if (capture(f, &ctrl) != 0) ++wrong;
+            if (!support::samePixels(*f.out, *f.main)) ++wrong;  // a uniform picture blurs into itself
         }
-    });
-    // At least 30 bokeh captures, and on until the beauty thread has captured
-    // alongside a few times (bounded by two seconds).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    int captures = 0, wrong = 0, overlapped = 0;
-    for (; captures < 30 || (overlapped < 10 && std::chrono::steady_clock::now() < until); ++captures) {
-        const IMetadata ctrl = bokehApp();
-        const int before = beautyDone;
-        BokehFrame f = bokehFrame(ctrl, static_cast<uint8_t>(0x20 + captures % 64));
-        if (capture(f, &ctrl) != 0) ++wrong;
-        if (!support::samePixels(*f.out, *f.main)) ++wrong;  // a uniform picture blurs into itself
-        if (beautyDone != before) ++overlapped;
+        beautyThread.join();
+        overlapped = overlap.overlapped();
     }
-    stop = true;
-    beautyThread.join();
     lib->ops = gRealOps;
     kelostandin::setRecording(true);
+    EXPECT_GE(overlapped, 1) << "a bokeh call held until the beauty capture was queued";
     EXPECT_EQ(gMostInFlight.load(), 1) << "capture algorithms ran at the same time";
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(beautyFailed.load(), 0);
-    EXPECT_GE(overlapped, 1);
-    EXPECT_EQ(beauty.callback()->completed().size(), static_cast<size_t>(beautyDone.load()));
-    EXPECT_EQ(bokehDrv.callback()->completed().size(), static_cast<size_t>(captures));
+    EXPECT_EQ(beautyDone.load(), kCaptures);
+    EXPECT_EQ(beauty.callback()->completed().size(), static_cast<size_t>(kCaptures));
+    EXPECT_EQ(bokehDrv.callback()->completed().size(), static_cast<size_t>(kCaptures));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // forgotten by the next request), a lost output on failure, and record lists
 // that grow from request to request.
 #include "bokeh_fixture.h"
+#include "support/BlockPattern.h"
 
 namespace bokehtest {
 namespace {
@@ -73,11 +74,13 @@ TEST_F(BokehTest, RecordsCarryMainDepthAndOutputAndAreClearedPerRequest) {
 TEST_F(BokehTest, EngineerCalibrationBypassesTheAlgorithmAndStaysUntilChanged) {
     IMetadata eng = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x20).i32(KELO_CONTROL_ENGINEER_MODE, 0x01).build();
     BokehFrame f = bokehFrame(eng, 0x55);
+    const std::vector<uint8_t> main = pixels(*f.main);
     camhal::LogCapture log;
     EXPECT_EQ(capture(f, &eng), 0);
     EXPECT_TRUE(log.contains("processFrame: bypass in engcalib mode!"));
     EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 0u);
-    EXPECT_TRUE(support::samePixels(*f.out, *f.main));
+    EXPECT_EQ(pixels(*f.out), main) << "the output is the main image";
+    EXPECT_EQ(pixels(*f.main), main) << "the main image is left as it was";
     EXPECT_EQ(support::libraryBlock(0)->shotMode, 0);
 
     // A later request without the tag keeps the engineer mode.
@@ -94,13 +97,64 @@ TEST_F(BokehTest, EngineerCalibrationBypassesTheAlgorithmAndStaysUntilChanged) {
     EXPECT_EQ(support::libraryBlock(0)->shotMode, kBokehShotMode);
 }
 
-TEST_F(BokehTest, AlgorithmFailureDeliversTheMainImage) {
-    kelostandin::scriptStatus(Op::ShotStreamProcessV2, STATE_FAIL, 1);
-    BokehFrame f = bokehFrame(bokehApp(), 0x77);
-    camhal::LogCapture log;
-    EXPECT_EQ(capture(f), 0);
-    EXPECT_TRUE(log.contains("processFrame: shot_stream_process_v2 STATE_FAIL!"));
-    EXPECT_TRUE(support::samePixels(*f.out, *f.main));
+// Catches a status other than 1 taken as a failure (a test with != 0, or
+// with < 0 or > 1), and a failure copy made the wrong way round (the output
+// compared with a saved copy of the main image, which stays as it was): only
+// 1 delivers the main image; 0, 2 and -1 deliver the blurred one.
+TEST_F(BokehTest, OnlyStatusOneDeliversTheMainImage) {
+    struct Row {
+        int status;
+        bool failureCopy;
+    } rows[] = {{0, false}, {2, false}, {-1, false}, {1, true}};
+    std::vector<uint8_t> blurred;  // the output of a status-0 run
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "status " << row.status);
+        kelostandin::reset();
+        if (row.status != 0) kelostandin::scriptStatus(Op::ShotStreamProcessV2, row.status);
+        BokehFrame f = bokehFrame(bokehApp());
+        blurrableScene(f);
+        const std::vector<uint8_t> main = pixels(*f.main);
+        camhal::LogCapture log;
+        EXPECT_EQ(capture(f), 0);
+        EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 1u);
+        EXPECT_EQ(pixels(*f.main), main) << "the main image is left as it was";
+        if (row.status == 0) blurred = pixels(*f.out);
+        EXPECT_NE(blurred, main) << "the blur shows";
+        EXPECT_EQ(pixels(*f.out), row.failureCopy ? main : blurred);
+        EXPECT_EQ(log.contains("processFrame: shot_stream_process_v2 STATE_FAIL!"), row.failureCopy);
+    }
+}
+
+// Catches a field the bokeh leaves unwritten, writes only when its tag is
+// present, or a byte written outside its four fields: the library's block is
+// pre-filled with a pattern, and at the algorithm call it must be that
+// pattern but for orientation, mirror, shot mode and instance.
+TEST_F(BokehTest, OnlyItsFourFieldsOfTheLibraryBlockAreWritten) {
+    struct Row {
+        const char* name;
+        IMetadata app;
+        MINT32 orientation, mirror;
+        int64_t shotMode;
+    } rows[] = {
+        {"every control", camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x20).i32(ANDROID_JPEG_ORIENTATION, 90)
+                              .i32(KELO_CONTROL_MIRROR, 1).build(), 90, 1, kBokehShotMode},
+        {"no control", camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x1).build(), 270, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kelostandin::reset();
+        support::fillBlockPattern(*support::libraryBlock(0));
+        BokehFrame f = bokehFrame(row.app);
+        EXPECT_EQ(capture(f, &row.app), 0);
+        kelostandin::Call c = lastShot();
+        ASSERT_TRUE(c.params);
+        auto want = support::patternBlock();
+        want->jpegOrientation = row.orientation;
+        want->isMirror = row.mirror;
+        want->shotMode = row.shotMode;
+        want->pipelineCameraIdShot = 0;
+        EXPECT_EQ(support::blockDifferences(*want, *c.params), "") << "offset+length of the bytes that differ";
+    }
 }
 
 TEST_F(BokehTest, LogicalDeviceIsTheOneOfTheLastNegotiation) {
@@ -123,11 +177,7 @@ TEST_F(BokehTest, LogicalDeviceIsTheOneOfTheLastNegotiation) {
 
 TEST_F(BokehTest, OutputIsTheBlurredMainImage) {
     BokehFrame f = bokehFrame(bokehApp());
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) f.main->plane(0)[y * f.main->getBufStridesInBytes(0) + x] = (x + y) % 2 ? 250 : 10;
-    support::fillImage(*f.depth, 0);
-    for (int y = 0; y < 24; ++y)
-        for (int x = 0; x < 16; ++x) f.depth->plane(0)[y * f.depth->getBufStridesInBytes(0) + x] = 255;
+    blurrableScene(f);
     EXPECT_EQ(capture(f), 0);
     // The near left half is kept, the far right half smoothed.
     const size_t s = f.out->getBufStridesInBytes(0);

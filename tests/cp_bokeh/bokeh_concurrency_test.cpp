@@ -1,11 +1,13 @@
 // Two bokeh captures at once, on two instances and on one instance shared by
-// two threads: each output holds its own request's picture. Catches images or
+// two threads, overlapped by construction: each output holds its own
+// request's picture. Catches images or
 // records shared between calls (unit-wide pointers, lists written outside the
 // capture lock) and state the negotiation and the stages race on.
 #include <thread>
 #include <vector>
 
 #include "bokeh_fixture.h"
+#include "support/CaptureLock.h"
 
 namespace bokehtest {
 namespace {
@@ -31,11 +33,25 @@ TEST_F(BokehTest, TwoCapturesAtOnceKeepTheirOwnImages) {
     ASSERT_TRUE(other);
     for (bool shared : {false, true}) {
         SCOPED_TRACE(shared ? "one instance" : "two instances");
-        int wrongA = 0, wrongB = 0;
-        std::thread a([&] { captureLoop(bokeh(), 0x20, &wrongA); });
-        std::thread b([&] { captureLoop(shared ? bokeh() : other, 0xa0, &wrongB); });
-        a.join();
-        b.join();
+        int wrongA = 0, wrongB = 0, overlapped = 0;
+        {
+            // Thread a's algorithm calls wait until b's capture is queued at
+            // the capture lock, its images already acquired.
+            support::LockQueueOverlap overlap("NODE_INSTANCE_ID_RTB_SHOT", "NODE_INSTANCE_ID_RTB_SHOT");
+            std::thread a([&] {
+                overlap.becomeHolder();
+                captureLoop(bokeh(), 0x20, &wrongA);
+            });
+            std::thread b([&] {
+                EXPECT_TRUE(overlap.waitForHolderInside());
+                captureLoop(shared ? bokeh() : other, 0xa0, &wrongB);
+                overlap.otherDone();
+            });
+            a.join();
+            b.join();
+            overlapped = overlap.overlapped();
+        }
+        EXPECT_GE(overlapped, 1) << "the first call is held until the other capture is queued";
         EXPECT_EQ(wrongA, 0);
         EXPECT_EQ(wrongB, 0);
     }

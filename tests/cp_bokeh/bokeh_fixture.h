@@ -7,6 +7,7 @@
 #include <camhal_testing/ProviderDriver.h>
 
 #include <memory>
+#include <vector>
 
 #include "support/DualCamera.h"
 #include "support/Ledger.h"
@@ -58,6 +59,23 @@ inline BokehFrame bokehFrame(const IMetadata& app, uint8_t mainFill = 0x40) {
     f.req->mOMetadataApp = f.outApp;
     f.req->mOMetadataHal = f.outHal;
     return f;
+}
+
+// Every plane's bytes, to compare an image with what it held before.
+inline std::vector<uint8_t> pixels(camhal::HostImageBuffer& img) {
+    std::vector<uint8_t> v;
+    for (size_t p = 0; p < img.getPlaneCount(); ++p) v.insert(v.end(), img.plane(p), img.plane(p) + img.getBufSizeInBytes(p));
+    return v;
+}
+
+// A main image the blur changes: a fine checkerboard, with a depth map whose
+// left half is near (kept sharp) and right half far (smoothed).
+inline void blurrableScene(BokehFrame& f) {
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) f.main->plane(0)[y * f.main->getBufStridesInBytes(0) + x] = (x + y) % 2 ? 250 : 10;
+    support::fillImage(*f.depth, 0);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 16; ++x) f.depth->plane(0)[y * f.depth->getBufStridesInBytes(0) + x] = 255;
 }
 
 class BokehTest : public support::DualShotTest<Bokeh> {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bokeh_fixture.h"
+#include "support/CaptureLock.h"
 
 namespace bokehtest {
 namespace {
@@ -36,6 +37,17 @@ int propertyFromFirstInstance() {
 }
 
 TEST_F(BokehTest, PropertyIsFilledOnceFromTheFirstInstance) { DUAL_EXPECT_IN_FRESH_PROCESS(propertyFromFirstInstance); }
+
+// The init phase is kept as a byte: "256" is 0, no init phase.
+int initPhaseCutToAByte() {
+    camhal::clearProperties();
+    camhal::setProperty("vendor.debug.camera.tp.bokeh.initphase", "256");
+    auto first = PluginRegistry<Bokeh>::getProviders().at(0)();
+    return first->property().mField18 == 0 ? 0 : 1;
+}
+
+// Catches an init phase tested as a 32-bit value.
+TEST_F(BokehTest, InitPhaseIsCutToAByte) { DUAL_EXPECT_IN_FRESH_PROCESS(initPhaseCutToAByte); }
 
 // Catches an enable switch read the wrong way round.
 TEST_F(BokehTest, EnablePropertyUnsetTakesPartAndZeroDeclines) {
@@ -144,6 +156,68 @@ TEST_F(BokehTest, EachImageIsAcquiredOnceWithTheCameraUsage) {
     }
     EXPECT_EQ(f.app->acquires(), 1);
     EXPECT_EQ(f.app->releases(), 1);
+}
+
+// Catches a completion reported while the request still holds a buffer or
+// metadata (a release moved after onCompleted): inside onCompleted nothing of
+// the request is acquired, for a processed request, a failed acquire, a
+// refused request and a failed algorithm.
+TEST_F(BokehTest, EverythingIsReleasedBeforeTheCompletion) {
+    struct Row {
+        const char* name;
+        std::function<void(BokehFrame&)> setup;
+        MERROR status;
+    } rows[] = {
+        {"processed", [](BokehFrame&) {}, 0},
+        {"depth acquire fails", [](BokehFrame& f) { f.depthH->setFailAcquire(true); }, android::BAD_VALUE},
+        {"app acquire fails", [](BokehFrame& f) { f.app->setFailAcquire(true); }, android::BAD_VALUE},
+        {"no dynamic metadata", [](BokehFrame& f) { f.req->mIMetadataDynamic.reset(); }, android::BAD_VALUE},
+        {"algorithm fails", [](BokehFrame&) { kelostandin::scriptStatus(Op::ShotStreamProcessV2, STATE_FAIL, 1); }, 0},
+        {"calibration bypass", [](BokehFrame& f) {
+             IMetadata::IEntry e(KELO_CONTROL_ENGINEER_MODE);
+             e.push_back(static_cast<MINT32>(1));
+             f.app->meta()->update(e);
+         }, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        drv.reset();  // the engineer mode is sticky
+        BokehFrame f = bokehFrame(bokehApp());
+        row.setup(f);
+        auto held = [&f] {
+            int n = 0;
+            for (auto* h : {f.mainH.get(), f.depthH.get(), f.outH.get()}) n += h->outstanding();
+            for (auto* m : {f.app.get(), f.hal.get(), f.dyn.get(), f.outApp.get(), f.outHal.get()}) n += m->outstanding();
+            return n;
+        };
+        auto probe = std::make_shared<support::CompletionProbe<Bokeh>>(held);
+        negotiated(nullptr);
+        camhal::ledgerExpectOutcome(f.req, row.name);
+        EXPECT_EQ(bokeh().provider()->process(f.req, probe), 0);
+        ASSERT_EQ(probe->heldAtCompletion.size(), 1u);
+        EXPECT_EQ(probe->heldAtCompletion[0], 0) << "acquired and not released when the completion came";
+        EXPECT_EQ(probe->statuses[0], row.status);
+        if (row.status == 0) {
+            EXPECT_EQ(f.mainH->acquires(), 1) << "the request was processed";
+        }
+    }
+}
+
+// Catches an enable switch not cut to its byte: "256" and "-256" are 0 as a
+// signed byte and switch the provider off; "255" is -1 and leaves it on.
+TEST_F(BokehTest, EnableSwitchIsCutToAByte) {
+    struct Row {
+        const char* value;  // null: unset
+        bool on;
+    } rows[] = {{nullptr, true}, {"-1", true}, {"1", true}, {"0", false},
+                {"256", false}, {"-256", false}, {"255", true}, {"257", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "unset");
+        drv.reset();
+        camhal::clearProperties();
+        if (row.value) camhal::setProperty("vendor.debug.camera.tp.bokeh.enable", row.value);
+        negotiated(nullptr, row.on ? 0 : android::BAD_VALUE);
+    }
 }
 
 // Catches an abort that completes or touches what it was given.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "depth_fixture.h"
+#include "support/CaptureLock.h"
 
 namespace depthtest {
 namespace {
@@ -36,6 +37,17 @@ int propertyFromFirstInstance() {
 }
 
 TEST_F(DepthTest, PropertyIsFilledOnceFromTheFirstInstance) { DUAL_EXPECT_IN_FRESH_PROCESS(propertyFromFirstInstance); }
+
+// The init phase is kept as a byte: "256" is 0, no init phase.
+int initPhaseCutToAByte() {
+    camhal::clearProperties();
+    camhal::setProperty("vendor.debug.camera.tp.depth.initphase", "256");
+    auto first = PluginRegistry<Depth>::getProviders().at(0)();
+    return first->property().mField18 == 0 ? 0 : 1;
+}
+
+// Catches an init phase tested as a 32-bit value.
+TEST_F(DepthTest, InitPhaseIsCutToAByte) { DUAL_EXPECT_IN_FRESH_PROCESS(initPhaseCutToAByte); }
 
 TEST_F(DepthTest, EnablePropertyUnsetTakesPartAndZeroDeclines) {
     {
@@ -167,6 +179,64 @@ TEST_F(DepthTest, AlgorithmFailureIsLoggedAndTheRequestStillSucceeds) {
     EXPECT_EQ(capture(f), 0);
     EXPECT_TRUE(log.contains("processFrame: shot_stream_process_v2 STATE_FAIL!"));
     EXPECT_EQ(f.depth->plane(0)[0], 0x11) << "no fallback: the map is left as it was";
+}
+
+// Catches a completion reported while the request still holds a buffer or
+// metadata (a release moved after onCompleted, or the metadata pointers of
+// the stage kept past it): inside onCompleted nothing of the request is
+// acquired, for a processed request, failed acquires, a refused request and
+// a failed algorithm.
+TEST_F(DepthTest, EverythingIsReleasedBeforeTheCompletion) {
+    struct Row {
+        const char* name;
+        std::function<void(DepthFrame&)> setup;
+        MERROR status;
+    } rows[] = {
+        {"processed", [](DepthFrame&) {}, 0},
+        {"second view acquire fails", [](DepthFrame& f) { f.secondH->setFailAcquire(true); }, android::BAD_VALUE},
+        {"app acquire fails", [](DepthFrame& f) { f.app->setFailAcquire(true); }, android::BAD_VALUE},
+        {"dynamic acquire fails", [](DepthFrame& f) { f.dyn->setFailAcquire(true); }, 0},
+        {"no second HAL metadata", [](DepthFrame& f) { f.req->mIMetadataHal2.reset(); }, android::BAD_VALUE},
+        {"algorithm fails", [](DepthFrame&) { kelostandin::scriptStatus(Op::ShotStreamProcessV2, STATE_FAIL, 1); }, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kelostandin::reset();
+        DepthFrame f = depthFrame(depthApp());
+        row.setup(f);
+        auto held = [&f] {
+            int n = 0;
+            for (auto* h : {f.mainH.get(), f.secondH.get(), f.depthH.get()}) n += h->outstanding();
+            for (auto* m : {f.app.get(), f.dyn.get(), f.dyn2.get(), f.hal.get(), f.hal2.get(), f.outApp.get(),
+                            f.outHal.get()})
+                n += m->outstanding();
+            return n;
+        };
+        auto probe = std::make_shared<support::CompletionProbe<Depth>>(held);
+        negotiated(nullptr);
+        camhal::ledgerExpectOutcome(f.req, row.name);
+        EXPECT_EQ(depth().provider()->process(f.req, probe), 0);
+        ASSERT_EQ(probe->heldAtCompletion.size(), 1u);
+        EXPECT_EQ(probe->heldAtCompletion[0], 0) << "acquired and not released when the completion came";
+        EXPECT_EQ(probe->statuses[0], row.status);
+    }
+}
+
+// Catches an enable switch not cut to its byte: "256" and "-256" are 0 as a
+// signed byte and switch the provider off; "255" is -1 and leaves it on.
+TEST_F(DepthTest, EnableSwitchIsCutToAByte) {
+    struct Row {
+        const char* value;  // null: unset
+        bool on;
+    } rows[] = {{nullptr, true}, {"-1", true}, {"1", true}, {"0", false},
+                {"256", false}, {"-256", false}, {"255", true}, {"257", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "unset");
+        drv.reset();
+        camhal::clearProperties();
+        if (row.value) camhal::setProperty("vendor.debug.camera.tp.depth.enable", row.value);
+        negotiated(nullptr, row.on ? 0 : android::BAD_VALUE);
+    }
 }
 
 }  // namespace

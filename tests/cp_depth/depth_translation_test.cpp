@@ -7,11 +7,13 @@
 // AE region taken as origin and size, a gain in the wrong unit, a text run
 // past its bytes, and an entry read past its items.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cp_depth/TPDepthParams.h"
 #include "depth_fixture.h"
+#include "support/BlockPattern.h"
 
 namespace depthtest {
 namespace {
@@ -242,6 +244,145 @@ TEST_F(DepthTest, FacingDecidesTheInstanceAndMissingStaticInformationKeepsIt) {
     EXPECT_EQ(capture(h), 0);
     EXPECT_TRUE(log.contains("dualshot pMetadataProvider.get() == NULL, mLogicDeviceId: 42"));
     EXPECT_EQ(kelostandin::calls(Op::ShotStreamProcessV2).back().index, 1);
+}
+
+// Catches a field the depth leaves unwritten, writes only when its tag is
+// present (the library's or an earlier request's value stays), an AF state
+// read as a signed byte (200 must stay 200), or a byte written outside its
+// fields: the library's block is pre-filled with a pattern, and at the
+// algorithm call it must be that pattern but for exactly the depth's fields.
+TEST_F(DepthTest, TheTranslationWritesItsFieldsAndNothingElse) {
+    IMetadata full = camhal::MetaBuilder()
+                         .i32(KELO_CONTROL_PORTRAIT_STYLE, 11)
+                         .i32(KELO_CONTROL_STYLE_PARAMS, 12)
+                         .i32(KELO_CONTROL_GENDER_TYPE, 13)
+                         .i32(KELO_CONTROL_BEAUTY_STATE, 14)
+                         .i32(KELO_CONTROL_PORTRAIT_STATE, 15)
+                         .i32(KELO_CONTROL_BOKEH_FACULA, 16)
+                         .i32(KELO_CONTROL_CURRENTMODE, 0x20)
+                         .i32(ANDROID_JPEG_ORIENTATION, 90)
+                         .add<MRect>(MTK_STATISTICS_FACE_RECTANGLES, {MRect(MPoint(10, 20), MSize(30, 40))})
+                         .add<MINT32>(ANDROID_CONTROL_AE_REGIONS, {10, 20, 110, 220, 1})
+                         .build();
+    IMetadata dyn = camhal::MetaBuilder()
+                        .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, 1536)
+                        .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 8192)
+                        .i64(ANDROID_SENSOR_EXPOSURE_TIME, 33333333)
+                        .i32(MTK_3A_FEATURE_AWB_CCT, 5200)
+                        .i32(MTK_STEREO_FEATURE_DOF_LEVEL, 7)
+                        .u8(MTK_CONTROL_AF_MODE, 4)
+                        .u8(MTK_CONTROL_AF_STATE, 200)
+                        .add<MINT32>(MTK_3A_FEATURE_AF_ROI, {0, 1, 100, 200, 300, 400, 1})
+                        .build();
+    IMetadata bare = depthApp(0x1);
+    auto common = [](CameraAlgoParams& p) {
+        p.cameraFacingShot = 1;
+        std::memset(p.cameraTypeShot, 0, sizeof(p.cameraTypeShot));
+        std::memcpy(p.cameraTypeShot, "wide", 4);
+        std::memset(p.cameraCompositionShot, 0, sizeof(p.cameraCompositionShot));
+        std::memcpy(p.cameraCompositionShot, "back_dual", 9);
+        p.distortionFlag = 0;
+        p.pipelineCameraIdShot = 0;
+        p.faceInfo = _tagKeloFaceInfo{};
+    };
+    struct Row {
+        const char* name;
+        const IMetadata* app;
+        const IMetadata* dyn;  // null: no dynamic metadata
+        std::function<void(CameraAlgoParams&)> fields;
+    } rows[] = {
+        {"every control", &full, &dyn,
+         [&](CameraAlgoParams& p) {
+             common(p);
+             p.afStatus = 200;
+             p.awbShotCct = 5200;
+             p.jpegOrientation = 90;
+             p.faceInfo.faceNum = 1;
+             p.faceInfo.rect[0] = __tagKeloRect{10, 20, 30, 40};
+             p.portraitShotState = 15;
+             p.styleShotParams = 12;
+             p.genderShotType = 13;
+             p.beautyShotState = 14;
+             p.afRoi = __tagKeloRect{100, 200, 300, 400};
+             p.aeRoi[1] = __tagKeloRect{10, 20, 110, 220};
+             p.prvBokehLevel = 7;
+             p.shotRefocusLevel = 7;
+             p.portraitStyleShot = 11;
+             p.shotMode = 0x40000000;
+             p.shotTotalGain = 3.0f;
+             p.shotExposureMs = 33;
+             p.bokeh_facula = 16;
+         }},
+        {"no control", &bare, nullptr,
+         [&](CameraAlgoParams& p) {
+             common(p);
+             p.afStatus = 0;
+             p.awbShotCct = 0;
+             p.jpegOrientation = 270;
+             p.portraitShotState = 0;
+             p.styleShotParams = 0;
+             p.genderShotType = 0;
+             p.beautyShotState = 0;
+             p.afRoi = __tagKeloRect{0, 0, 0, 0};
+             p.aeRoi[1] = __tagKeloRect{0, 0, 0, 0};
+             p.prvBokehLevel = 0;
+             p.shotRefocusLevel = 0;
+             p.portraitStyleShot = 0;
+             p.shotMode = 0;
+             p.shotTotalGain = 0.0f;
+             p.shotExposureMs = 0;
+             p.bokeh_facula = 0;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kelostandin::reset();
+        CameraAlgoParams& lib = *support::libraryBlock(0);
+        support::fillBlockPattern(lib);
+        lib.platformZoomRatio = 1.0f;  // read: no zoom correction
+        DepthFrame f = depthFrame(*row.app, row.dyn);
+        if (!row.dyn) f.req->mIMetadataDynamic.reset();
+        EXPECT_EQ(captureWith(f.req, *row.app), 0);
+        auto got = lastBlock();
+        ASSERT_TRUE(got);
+        auto want = support::patternBlock();
+        want->platformZoomRatio = 1.0f;
+        row.fields(*want);
+        EXPECT_EQ(support::blockDifferences(*want, *got), "") << "offset+length of the bytes that differ";
+    }
+}
+
+// Catches the logical device taken at process instead of negotiate, the
+// static facts looked up as a sensor's instead of the device's, the
+// selection's sensor used for them, or the 3A read from the second camera's
+// dynamic metadata: the device current at negotiate is the front one, the
+// HAL's current device is the back one by the time the request is processed,
+// the selection names the back device, sensor 6 carries back-facing facts,
+// and the second camera's 3A differs from the main camera's.
+TEST_F(DepthTest, DeviceOfTheNegotiationAndTheMainCamerasThreeA) {
+    camhal::registerStaticMetadata(support::kDualFront, support::dualStatic(1, "decoy", "sensor_not_device"));
+    StereoSettingProvider::__logicalDeviceID = support::kDualFront;
+    IMetadata ctrl = depthApp();
+    Depth::Selection sel;
+    sel.mSensorId = support::kDualBack;
+    sel.mIMetadataApp.setControl(std::make_shared<IMetadata>(ctrl));
+    ASSERT_EQ(depth().negotiate(sel), 0);
+    StereoSettingProvider::__logicalDeviceID = support::kDualBack;
+
+    IMetadata dyn = camhal::MetaBuilder().i32(MTK_3A_FEATURE_AWB_CCT, 5200).u8(MTK_CONTROL_AF_STATE, 2).build();
+    DepthFrame f = depthFrame(ctrl, &dyn);
+    f.dyn2->meta()->update(camhal::MetaBuilder().i32(MTK_3A_FEATURE_AWB_CCT, 3100).build().entryFor(MTK_3A_FEATURE_AWB_CCT));
+    EXPECT_EQ(depth().process(f.req), 0);
+    auto c = kelostandin::calls(Op::ShotStreamProcessV2);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].index, 1) << "the front device's instance";
+    ASSERT_TRUE(c[0].params);
+    EXPECT_EQ(c[0].params->cameraFacingShot, 0);
+    EXPECT_STREQ(c[0].params->cameraTypeShot, "front");
+    EXPECT_STREQ(c[0].params->cameraCompositionShot, "front_dual");
+    EXPECT_EQ(c[0].params->pipelineCameraIdShot, 1);
+    EXPECT_EQ(c[0].params->awbShotCct, 5200) << "the main camera's 3A";
+    EXPECT_EQ(c[0].params->afStatus, 2);
 }
 
 TEST(DepthModeType, FirstMatchingBitWins) {

@@ -1,12 +1,16 @@
-// Captures on the HAL's threads: the next request negotiated while a capture
-// is processed (negotiate takes no lock), and two capture providers processing
-// at once (their stages share only g_shot_process_Lock). Catches decision
-// state shared without synchronisation and one provider's block reaching the
-// other's algorithm call.
+// Captures on the HAL's threads: the capture lock around the stages, the next
+// request negotiated while a capture is inside the algorithm (negotiate takes
+// no lock), and two capture providers processing at once (their stages share
+// only g_shot_process_Lock). Every overlap is made by construction: a call is
+// held inside the algorithm stand-in until the other thread has got where the
+// test needs it. Catches stages run outside the lock, decision state shared
+// without synchronisation, and one provider's block reaching the other's
+// algorithm call.
 #include <atomic>
 #include <thread>
 
 #include "capture_fixture.h"
+#include "support/CaptureLock.h"
 
 namespace cptest {
 namespace {
@@ -15,13 +19,43 @@ IMetadata stepControls(int step) {
     return camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x10).i32(KELO_CONTROL_STEP_BEAUTY, step).build();
 }
 
+// Catches a capture whose stages do not run inside the node's ProcessRequest
+// under g_shot_process_Lock (stages called directly, or a node id outside the
+// capture set): the refresh, the algorithm and the step-beauty release all
+// find the lock held, and a capture started while the test holds the lock
+// makes no algorithm call until the test lets go.
+TEST_F(CaptureTest, StagesRunUnderTheCaptureLock) {
+    IMetadata app = stepControls(100);
+    negotiate(kBack, &app);
+    {
+        support::CaptureLockProbe probe;
+        Capture c = capture(&app);
+        EXPECT_EQ(driver->process(c.req), 0);
+        support::expectAllUnderTheLock(probe.seen(), 3);
+    }
+    Capture held = capture(&app);
+    support::expectHeldOffByTheLock(
+        support::holdCaptureLock("NODE_INSTANCE_ID_SHOT_YUV", [&] { EXPECT_EQ(driver->process(held.req), 0); }));
+    EXPECT_EQ(kelostandin::callCount(Op::ShotStreamProcessV2), 2u);
+}
+
+// Each capture's algorithm call waits until the negotiating thread has
+// negotiated twice more, so negotiation always overlaps the stages.
 TEST_F(CaptureTest, NegotiationWhileACaptureIsProcessed) {
     kelostandin::setRecording(false);
     IMetadata a = stepControls(100), b = stepControls(7);
     negotiate(kBack, &a);
     std::atomic<bool> stop{false};
+    std::atomic<int> negotiations{0}, overlapped{0};
+    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
+        const int from = negotiations;
+        if (support::waitUntil([&] { return negotiations >= from + 2; })) ++overlapped;
+    });
     std::thread negotiator([&] {
-        for (int i = 0; !stop; ++i) EXPECT_EQ(negotiate(i % 2 ? kFront : kBack, i % 2 ? &a : &b), 0);
+        for (int i = 0; !stop; ++i) {
+            EXPECT_EQ(negotiate(i % 2 ? kFront : kBack, i % 2 ? &a : &b), 0);
+            ++negotiations;
+        }
     });
     std::vector<Capture> done;
     for (int i = 0; i < 40; ++i) {
@@ -30,10 +64,14 @@ TEST_F(CaptureTest, NegotiationWhileACaptureIsProcessed) {
     }
     stop = true;
     negotiator.join();
+    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, {});
     kelostandin::setRecording(true);
+    EXPECT_EQ(overlapped.load(), 40);
     EXPECT_EQ(driver->callback()->completed().size(), 40u);
 }
 
+// The first provider's algorithm calls wait until the second provider's
+// capture is queued at the capture lock.
 TEST_F(CaptureTest, TwoProvidersCaptureAtOnce) {
     camhal::ProviderDriver<Yuv> other(std::make_shared<Wrapper>("KeloCaptureFBProviderImpl"));
     auto withFaces = [](int n) {
@@ -54,10 +92,23 @@ TEST_F(CaptureTest, TwoProvidersCaptureAtOnce) {
             EXPECT_EQ(d.process(c.req), 0);
         }
     };
-    std::thread t1([&] { worker(*driver, kBack, one); });
-    std::thread t2([&] { worker(other, kFront, three); });
-    t1.join();
-    t2.join();
+    int overlapped = 0;
+    {
+        support::LockQueueOverlap overlap("NODE_INSTANCE_ID_SHOT_YUV", "NODE_INSTANCE_ID_SHOT_YUV");
+        std::thread t1([&] {
+            overlap.becomeHolder();
+            worker(*driver, kBack, one);
+        });
+        std::thread t2([&] {
+            EXPECT_TRUE(overlap.waitForHolderInside());
+            worker(other, kFront, three);
+            overlap.otherDone();
+        });
+        t1.join();
+        t2.join();
+        overlapped = overlap.overlapped();
+    }
+    EXPECT_GE(overlapped, 1) << "the first call is held until the other capture is queued";
     for (const auto& call : kelostandin::calls(Op::ShotStreamProcessV2)) {
         ASSERT_TRUE(call.params);
         EXPECT_EQ(call.params->faceInfo.faceNum, call.index == 1 ? 3 : 1) << "each provider's own block";

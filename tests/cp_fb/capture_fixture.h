@@ -122,6 +122,14 @@ protected:
         return calls.empty() ? nullptr : calls.back().params;
     }
 
+    // A copy of `img` in a buffer of its own layout, to compare against after
+    // the provider ran (a copy in the wrong direction leaves both buffers equal).
+    static std::shared_ptr<camhal::HostImageBuffer> savedCopy(camhal::HostImageBuffer& img) {
+        auto copy = camhal::allocImage(img.getImgFormat(), img.getImgSize(), img.getBufStridesInBytes(0));
+        for (size_t p = 0; p < img.getPlaneCount(); ++p) std::memcpy(copy->plane(p), img.plane(p), img.getBufSizeInBytes(p));
+        return copy;
+    }
+
     // Plane rows equal over the image width (strides may differ).
     static bool sameImage(camhal::HostImageBuffer& a, camhal::HostImageBuffer& b) {
         for (size_t p = 0; p < 2; ++p) {

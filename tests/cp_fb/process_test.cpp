@@ -90,7 +90,8 @@ TEST_F(CaptureTest, WithoutCallbackTheStagesStillRun) {
 }
 
 // Catches a failed run that leaves the output as the algorithm wrote it, for
-// equal and different strides.
+// equal and different strides, and a copy made the wrong way round (the
+// output compared with a saved copy of the input, the input untouched).
 TEST_F(CaptureTest, FailureDeliversTheInputByteForByte) {
     IMetadata app = beautyMode();
     struct Case {
@@ -100,12 +101,42 @@ TEST_F(CaptureTest, FailureDeliversTheInputByteForByte) {
         kelostandin::reset();
         kelostandin::scriptStatus(Op::ShotStreamProcessV2, STATE_FAIL);
         Capture c = capture(&app, MSize(64, 48), nullptr, k.inStride, k.outStride);
+        auto input = savedCopy(*c.in);
         camhal::LogCapture cap;
         SCOPED_TRACE(testing::Message() << "strides " << k.inStride << " -> " << k.outStride);
         EXPECT_EQ(run(kBack, c, &app), 0);
-        EXPECT_TRUE(sameImage(*c.in, *c.out));
+        EXPECT_TRUE(sameImage(*input, *c.out)) << "the output is the input";
+        EXPECT_TRUE(sameImage(*input, *c.in)) << "the input is left as it was";
         EXPECT_TRUE(cap.contains("shot_stream_process_v2 STATE_FAIL! end"));
         EXPECT_EQ(driver->callback()->completed().back().second, 0);
+    }
+}
+
+// Catches a status other than 1 taken as a failure (a test with != 0, or
+// with < 0 or > 1): only 1 replaces the algorithm's output with the input;
+// 0, 2 and -1 deliver what the algorithm wrote.
+TEST_F(CaptureTest, OnlyStatusOneTakesTheFailureCopy) {
+    IMetadata app = beautyMode();
+    struct Row {
+        int status;
+        bool failureCopy;
+    } rows[] = {{0, false}, {2, false}, {-1, false}, {1, true}};
+    std::shared_ptr<camhal::HostImageBuffer> processed;  // the output of a status-0 run
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "status " << row.status);
+        kelostandin::reset();
+        if (row.status != 0) kelostandin::scriptStatus(Op::ShotStreamProcessV2, row.status);
+        Capture c = capture(&app);
+        auto input = savedCopy(*c.in);
+        camhal::LogCapture cap;
+        EXPECT_EQ(run(kBack, c, &app), 0);
+        EXPECT_EQ(driver->callback()->completed().back().second, 0);
+        EXPECT_TRUE(sameImage(*input, *c.in)) << "the input is left as it was";
+        if (row.status == 0) processed = savedCopy(*c.out);
+        ASSERT_TRUE(processed);
+        EXPECT_FALSE(sameImage(*input, *processed)) << "the reference effect shows";
+        EXPECT_TRUE(sameImage(row.failureCopy ? *input : *processed, *c.out));
+        EXPECT_EQ(cap.contains("shot_stream_process_v2 STATE_FAIL! end"), row.failureCopy);
     }
 }
 

@@ -3,9 +3,11 @@
 #include <camhal_testing/LogCapture.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 
 #include "capture_fixture.h"
+#include "support/BlockPattern.h"
 
 namespace cptest {
 namespace {
@@ -189,6 +191,170 @@ TEST_F(CaptureTest, WithoutAppMetadataTheDefaultsAreStoredOverTheBlock) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(b->zoomWoiRect[k], 0);
 }
 
+// Catches a field the stage leaves unwritten, writes only when its tag is
+// present (so the last request's or the library's value stays), or a byte
+// written outside its fields: the library's block is pre-filled with a
+// pattern, and the block at the algorithm call must be that pattern but for
+// exactly the stage's fields, for a request with every control and then for
+// one with none.
+TEST_F(CaptureTest, TheStageWritesItsFieldsAndNothingElse) {
+    IMetadata full = fullControls();
+    IMetadata bare = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x10).build();
+    IMetadata dyn = camhal::MetaBuilder().i32(MTK_3A_FEATURE_AWB_CCT, 5100).build();
+    struct Row {
+        const char* name;
+        const IMetadata* app;
+        const IMetadata* dyn;
+        std::function<void(CameraAlgoParams&)> fields;
+    } rows[] = {
+        {"every control", &full, &dyn,
+         [](CameraAlgoParams& p) {
+             p.awbShotCct = 5100;
+             p.cameraFacingShot = 1;
+             std::memset(p.cameraTypeShot, 0, sizeof(p.cameraTypeShot));
+             std::memcpy(p.cameraTypeShot, "wide", 4);
+             std::memset(p.cameraCompositionShot, 0, sizeof(p.cameraCompositionShot));
+             std::memcpy(p.cameraCompositionShot, "back_wide_main", 14);
+             p.jpegOrientation = 90;
+             p.isMirror = 1;
+             p.faceInfo = _tagKeloFaceInfo{};
+             p.faceInfo.faceNum = 2;
+             p.faceInfo.rect[0] = __tagKeloRect{100, 200, 300, 400};
+             p.faceInfo.rect[1] = __tagKeloRect{10, 20, 30, 40};
+             p.portraitShotState = 2;
+             p.styleShotParams = 3;
+             p.genderShotType = 4;
+             p.beautyShotState = 5;
+             // 64x48 in its 4:3 frame, inside the crop's offsets (100, 50).
+             const MINT32 woi[4] = {100, 50, 64 - 100, 48 - 50};
+             std::memcpy(p.zoomWoiRect, woi, sizeof(woi));
+             p.beautyDeblacknevus = 0;
+             p.shotCropRegionValue = 13;
+             p.zoomRatio = 2.5f;
+             p.filterIntensity = 0.75f;
+             p.filterType = 6;
+             p.filterMask = 7;
+             p.portraitlightTypeShot = 8;
+             p.portraitStyleShot = 9;
+             p.shotMode = 0x10;
+             p.distortionFlag = 0x5;
+             p.dumpTimestamp = 20261223u;
+             p.singleBlurCaptureLevel = 11;
+             p.isExtremeMode = 12;
+         }},
+        {"no control", &bare, nullptr,
+         [](CameraAlgoParams& p) {
+             p.awbShotCct = 4500;
+             p.cameraFacingShot = 1;
+             std::memset(p.cameraTypeShot, 0, sizeof(p.cameraTypeShot));
+             std::memcpy(p.cameraTypeShot, "wide", 4);
+             std::memset(p.cameraCompositionShot, 0, sizeof(p.cameraCompositionShot));
+             std::memcpy(p.cameraCompositionShot, "back_wide_main", 14);
+             p.jpegOrientation = 270;
+             p.isMirror = 0;
+             p.faceInfo = _tagKeloFaceInfo{};
+             p.portraitShotState = 0;
+             p.styleShotParams = 0;
+             p.genderShotType = 0;
+             p.beautyShotState = 0;
+             const MINT32 woi[4] = {0, 0, 64, 48};
+             std::memcpy(p.zoomWoiRect, woi, sizeof(woi));
+             p.beautyDeblacknevus = 1;
+             p.shotCropRegionValue = 0;
+             p.zoomRatio = 0;
+             p.filterIntensity = 0;
+             p.filterType = 0;
+             p.filterMask = 0;
+             p.portraitlightTypeShot = 0;
+             p.portraitStyleShot = 0;
+             p.shotMode = 0x10;
+             p.distortionFlag = 0;
+             p.dumpTimestamp = 0;
+             p.singleBlurCaptureLevel = 0;
+             p.isExtremeMode = 0;
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        kelostandin::reset();
+        kelostandin::scriptIdle(Op::ShotStreamProcessV2);
+        support::fillBlockPattern(*libBlock(0));
+        Capture c = capture(row.app, MSize(64, 48), row.dyn);
+        ASSERT_EQ(run(kBack, c, row.app), 0);
+        auto got = lastShotBlock();
+        ASSERT_NE(got, nullptr);
+        auto want = support::patternBlock();
+        row.fields(*want);
+        EXPECT_EQ(support::blockDifferences(*want, *got), "") << "offset+length of the bytes that differ";
+    }
+}
+
+// Catches the static facts or the instance taken from the request's sensor,
+// from the sensor id used as an instance index, or from sensor 0: sensors 3
+// (back) and 4 (front) are negotiated, sensors 0 and 1 carry the opposite
+// facts, and each request names another sensor than the negotiated one.
+TEST_F(CaptureTest, StaticFactsAndInstanceComeFromTheNegotiatedSensor) {
+    kelostandin::scriptIdle(Op::ShotStreamProcessV2);
+    camhal::registerStaticMetadata(3, staticFor(1, "tele3", "back_tele"));
+    camhal::registerStaticMetadata(4, staticFor(0, "front4", "front_wide"));
+    camhal::registerStaticMetadata(0, staticFor(0, "decoy0", "decoy_front"));
+    camhal::registerStaticMetadata(1, staticFor(1, "decoy1", "decoy_back"));
+    libBlock(0)->awbRGainNorm = 0.25f;
+    libBlock(1)->awbRGainNorm = 0.75f;
+    IMetadata app = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x10).build();
+    struct Row {
+        MINT32 negotiated, requestSensor;
+        int index;
+        MINT32 facing;
+        const char* type;
+        float marker;
+    } rows[] = {
+        {4, 3, 1, 0, "front4", 0.75f},
+        {3, 4, 0, 1, "tele3", 0.25f},
+        {4, 0, 1, 0, "front4", 0.75f},
+        {3, 1, 0, 1, "tele3", 0.25f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "negotiated " << row.negotiated << ", request " << row.requestSensor);
+        kelostandin::reset();
+        kelostandin::scriptIdle(Op::ShotStreamProcessV2);
+        Capture c = capture(&app);
+        c.req->mSensorId = row.requestSensor;
+        ASSERT_EQ(run(row.negotiated, c, &app), 0);
+        auto gets = kelostandin::calls(Op::GetAlgoParams);
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(gets[0].index, row.index) << "refreshed from the instance of the negotiated sensor";
+        auto shot = kelostandin::calls(Op::ShotStreamProcessV2);
+        ASSERT_EQ(shot.size(), 1u);
+        EXPECT_EQ(shot[0].index, row.index);
+        EXPECT_EQ(shot[0].params->cameraFacingShot, row.facing);
+        EXPECT_STREQ(shot[0].params->cameraTypeShot, row.type);
+        EXPECT_FLOAT_EQ(shot[0].params->awbRGainNorm, row.marker);
+    }
+}
+
+// Catches the local time parsed in base 10 by the stage: the text is read in
+// base 0, so "0x1f" is 31 and "017" is 15.
+TEST_F(CaptureTest, LocalTimeIsReadInBaseZero) {
+    struct Row {
+        const char* text;
+        MUINT64 value;
+    } rows[] = {{"0x1f", 31}, {"017", 15}, {"0X10", 16}, {"42", 42}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        kelostandin::reset();
+        kelostandin::scriptIdle(Op::ShotStreamProcessV2);
+        IMetadata app = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x10).build();
+        IMetadata::IEntry t(KELO_CONTROL_LOCALTIME);
+        for (const char* ch = row.text; *ch; ++ch) t.push_back(static_cast<MINT32>(*ch));
+        app.update(KELO_CONTROL_LOCALTIME, t);
+        Capture c = capture(&app);
+        run(kBack, c, &app);
+        ASSERT_NE(lastShotBlock(), nullptr);
+        EXPECT_EQ(lastShotBlock()->dumpTimestamp, row.value);
+    }
+}
+
 // Catches a window computed with the wrong frame, rounding or overflow.
 TEST_F(CaptureTest, DistortionWindow) {
     struct Case {
@@ -201,6 +367,10 @@ TEST_F(CaptureTest, DistortionWindow) {
         {MSize(3000, 3000), MRect(0, 0, 3000, 3000), {500, 0, 3500, 3000}},
         {MSize(3000, 3000), MRect(10, 20, 100, 100), {510, 20, 3490, 2980}},
         {MSize(4000, 3000), MRect(INT_MAX, INT_MIN, 1, 1), {INT_MAX, INT_MIN, 4000 - INT_MAX, INT_MAX}},
+        // A 4:3 frame lower than the image: an odd negative row offset (-3 / 2)
+        // rounds toward zero, to -1, not down to -2.
+        {MSize(60, 48), MRect(0, 0, 60, 48), {0, -1, 60, 46}},
+        {MSize(60, 48), MRect(3, 5, 10, 10), {3, 4, 57, 41}},
     };
     for (const Case& k : cases) {
         kelostandin::reset();
