@@ -51,6 +51,15 @@ TEST_F(RemosaicTest, StagesWaitForTheCaptureLockAndRunUnderIt) {
 TEST_F(RemosaicTest, OutputIsDumpedAfterTheAlgorithm) {
     char tmpl[] = "/tmp/remosaic_order_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
+    // The folder goes and the mapping ends however the test ends.
+    struct Cleanup {
+        const char* root;
+        ~Cleanup() {
+            camhal::setDumpRoot("");
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        }
+    } cleanup{tmpl};
     camhal::setDumpRoot(tmpl);
     const std::string folder = std::string(tmpl) + "/remosaic";
     camhal::setProperty("vendor.debug.camera.RemosaicDump", "1");
@@ -66,7 +75,6 @@ TEST_F(RemosaicTest, OutputIsDumpedAfterTheAlgorithm) {
     fillRamp(*c.in);
     std::memset(c.out->plane(0), 0x5a, c.out->getBufSizeInBytes(0));
     ASSERT_EQ(driver->process(c.req), 0);
-    camhal::setDumpRoot("");
 
     ASSERT_EQ(atCall.size(), 1u);
     EXPECT_EQ(atCall[0].rfind("4cell-OriginalRawBuf_16x8_", 0), 0u) << atCall[0];
@@ -82,7 +90,6 @@ TEST_F(RemosaicTest, OutputIsDumpedAfterTheAlgorithm) {
     size_t untouched = 0;
     for (size_t i = 0; i < size; ++i) untouched += c.out->plane(0)[i] == 0x5a;
     EXPECT_LT(untouched, size) << "the algorithm wrote the output";
-    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
