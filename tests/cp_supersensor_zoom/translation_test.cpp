@@ -37,7 +37,10 @@ protected:
 
 // Catches: zoom, orientation or localtime not read, the mode or camera type
 // left as the library had them, faces read as corners.
+// The library's camera type is pre-filled so that a type written without its
+// zero padding shows.
 TEST_F(TranslationTest, LastFrameSnapshot) {
+    std::memset(block(0)->cameraTypeShot, 0xAB, sizeof(block(0)->cameraTypeShot));
     IMetadata app = zoomApp(4.0f)
                         .i32(ANDROID_JPEG_ORIENTATION, 90)
                         .add<MINT32>(KELO_CONTROL_LOCALTIME, {'2', '0', '2', '6', '1', '2', '2', '3'})

@@ -88,6 +88,7 @@ const DeclineCase kDeclineCases[] = {
     {"VideoSnapshotEvenWhenEnabled", 1, false, 4, -1, 1, nullptr, -22, "disable remosaic for VSS"},
     {"VssBeforeCshot", 1, false, 4, 1, 1, nullptr, -22, "disable remosaic for VSS"},
     {"ContinuousShot", 1, false, 1, 1, 1, nullptr, -22, "disable remosaic for Cshot"},
+    {"ContinuousShotFlagTwoIsNotOne", 1, false, -1, 2, 1, nullptr, 0, "enabled remosaic"},
     {"NotEnabled", 1, false, -1, -1, 0, nullptr, -22, "disable remosaic because AP didn't enable"},
     {"EnableAbsent", 1, false, -1, -1, -1, nullptr, -22, "disable remosaic because AP didn't enable"},
     {"ThresholdAboveTheValueAccepts", 1, false, -1, -1, 0, "1", 0, "enabled remosaic"},

@@ -1,10 +1,15 @@
 // Two remosaic providers capturing at once on two threads: the capture lock
 // serialises their stages, nothing either provider keeps is shared with the
 // other (a race would show under ThreadSanitizer or as a wrong output), and
-// every capture is completed once with its own output rearranged.
+// every capture is completed once with its own output rearranged. The first
+// capture to reach the algorithm waits there until the other thread has
+// started a capture of its own, so the two captures overlap by construction
+// (the second one's preparation runs while the first holds the lock).
+#include <atomic>
 #include <thread>
 
 #include "remosaic_fixture.h"
+#include "support/Latch.h"
 
 namespace remosaictest {
 namespace {
@@ -12,7 +17,14 @@ namespace {
 TEST_F(RemosaicTest, TwoProvidersCaptureConcurrently) {
     camhal::ProviderDriver<Raw> other(std::make_shared<Wrapper>("RemosaicProviderImpl"));
     constexpr int kCaptures = 12;
-    auto run = [](camhal::ProviderDriver<Raw>* d, MINT32 sensor, std::vector<Capture>* done) {
+    testsupport::Latch secondStarted;
+    std::atomic<bool> firstArrived{false};
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
+        if (!firstArrived.exchange(true)) {
+            EXPECT_TRUE(secondStarted.wait());
+        }
+    });
+    auto run = [&](camhal::ProviderDriver<Raw>* d, MINT32 sensor, std::vector<Capture>* done) {
         for (int i = 0; i < kCaptures; ++i) {
             Raw::Selection sel;
             sel.mSensorId = sensor;
@@ -22,6 +34,7 @@ TEST_F(RemosaicTest, TwoProvidersCaptureConcurrently) {
                 for (int x = 0; x < 8; ++x)
                     reinterpret_cast<uint16_t*>(c.in->plane(0) + y * c.in->getBufStridesInBytes(0))[x] =
                         static_cast<uint16_t>(((y / 2) % 2) * 2 + (x / 2) % 2);
+            if (d == &other && i == 0) secondStarted.open();
             d->process(c.req);
             done->push_back(std::move(c));
         }

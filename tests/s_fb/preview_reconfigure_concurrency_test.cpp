@@ -3,16 +3,19 @@
 // pipeline's provider from the registry (property, configuration and P1
 // negotiation, init, config, uninit): catches state that configuration or
 // negotiation writes while a frame reads it, a family lock not taken, and
-// frames left unprocessed or half-written meanwhile.
+// frames left unprocessed or half-written meanwhile. The first frames hold
+// their algorithm call (under the family lock) until the HAL thread has
+// started a round of its own, and the next frame waits for that round to
+// end, so rounds meet frames by construction; then both run freely.
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/ProviderDriver.h>
 #include <camhal_testing/Services.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "preview_fixture.h"
+#include "support/Latch.h"
 
 namespace fbtest {
 namespace {
@@ -26,12 +29,26 @@ TEST_F(PreviewTest, FramesWhileNegotiationAndConfigurationRunElsewhere) {
     const IMetadata ctrl = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENT_UI_MODE, 5).build();
     std::atomic<bool> done{false};
     std::atomic<int> badAnswers{0}, pipelines{0};
+    constexpr int kHeld = 5;
+    testsupport::Latch frameInside[kHeld], roundStarted[kHeld], roundDone[kHeld];
+    std::atomic<int> calls{0};
+    kelostandin::setArrivalHook(kelostandin::Op::PreviewStreamProcess, [&] {
+        const int n = calls++;
+        if (n >= kHeld) return;
+        frameInside[n].open();
+        EXPECT_TRUE(roundStarted[n].wait()) << "frame " << n;
+    });
     std::thread hal([&] {
+        int round = 0;
         Join::ConfigParam cp;
         cp.mHasMain1 = cp.mHasOutput = true;
         cp.mIBufferMain1Info.mFormat = eImgFmt_NV21;
         cp.mIBufferMain1Info.mSize = MSize(64, 32);
-        while (!done) {
+        while (!done || round < kHeld) {
+            if (round < kHeld) {
+                if (!frameInside[round].wait()) return;
+                roundStarted[round].open();
+            }
             Join::Selection sel;
             sel.mSelStage = eSelStage_P2;
             sel.mIMetadataApp.setControl(std::make_shared<IMetadata>(ctrl));
@@ -41,6 +58,8 @@ TEST_F(PreviewTest, FramesWhileNegotiationAndConfigurationRunElsewhere) {
             auto other = camhal::ProviderDriver<Join>::fromRegistry("THIRD_PARTY_PREVIEW");
             if (!other) {
                 ++badAnswers;
+                if (round < kHeld) roundDone[round].open();
+                ++round;
                 continue;
             }
             Join::Selection cfg;
@@ -56,26 +75,30 @@ TEST_F(PreviewTest, FramesWhileNegotiationAndConfigurationRunElsewhere) {
             other.uninit();
             other.reset();
             ++pipelines;
+            if (round < kHeld) roundDone[round].open();
+            ++round;
         }
     });
-    // At least 120 frames, and on until a few pipelines were configured
-    // meanwhile (bounded by two seconds).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     int processed = 0, frames = 0;
-    for (; frames < 120 || (pipelines < 3 && std::chrono::steady_clock::now() < until); ++frames) {
+    for (; frames < 120; ++frames) {
         Frame f = frame(IMetadata());
-        if (process(f) != 0) continue;
+        const MERROR st = process(f);
+        if (frames < kHeld) {
+            EXPECT_TRUE(roundDone[frames].wait()) << "frame " << frames;
+        }
+        if (st != 0) continue;
         // In place: the stand-in's smoothing of a flat input gives the input's value.
         if (allBytes(*f.out, 0x40)) ++processed;
     }
     done = true;
     hal.join();
+    kelostandin::setArrivalHook(kelostandin::Op::PreviewStreamProcess, nullptr);
     fb().uninit();
     kelostandin::setRecording(true);
     kelostandin::setRecordBlocks(true);
     EXPECT_EQ(processed, frames);
     EXPECT_EQ(badAnswers.load(), 0);
-    EXPECT_GT(pipelines.load(), 0);
+    EXPECT_GE(pipelines.load(), kHeld);
 }
 
 }  // namespace

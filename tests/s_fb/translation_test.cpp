@@ -370,7 +370,8 @@ TEST_F(Translation, FaceResultNotFoundOrOutOfRange) {
 }
 
 // Catches the multi-camera adjustment picking the wrong role, skipped when
-// it should run, or dividing by a degenerate rectangle.
+// it should run, dividing by a degenerate rectangle, or reading a slot's
+// enable wider than its byte.
 TEST_F(Translation, MultiCameraAdjustment) {
     struct Case {
         MINT32 zoomParamA;
@@ -379,6 +380,7 @@ TEST_F(Translation, MultiCameraAdjustment) {
         int role;
         float zoom;
         int activeW;
+        MINT32 enableWord = 1;  // written over each slot's enable byte and its padding
     } cases[] = {
         {0, 2, {0, 0, 2048, 1536}, 0, 0.0f, 4000},  // off: nothing changes
         {1, 2, {0, 0, 2048, 1536}, 2, 2.0f, 4096},  // ratios equal: width rule
@@ -390,6 +392,9 @@ TEST_F(Translation, MultiCameraAdjustment) {
         {1, 2, {std::numeric_limits<MINT32>::min(), 0, std::numeric_limits<MINT32>::max(), 10}, 2,
          4096.0f / 4294967296.0f, 4096},
         {1, 9, {0, 0, 2048, 1536}, 0, 0.0f, 4000},  // no role matches
+        // The switch is one byte: 256 leaves it 0 (off), 257 leaves it 1.
+        {1, 2, {0, 0, 2048, 1536}, 0, 0.0f, 4000, 256},
+        {1, 2, {0, 0, 2048, 1536}, 2, 2.0f, 4096, 257},
     };
     for (const Case& c : cases) {
         provider.reset();
@@ -400,7 +405,7 @@ TEST_F(Translation, MultiCameraAdjustment) {
         blk->satCurrentCameraId = c.current;
         for (int k = 0; k < 4; ++k) {
             blk->satCamParams[k].cameraID = 10 + k;
-            blk->satCamParams[k].enable = 1;
+            std::memcpy(&blk->satCamParams[k], &c.enableWord, sizeof(c.enableWord));
         }
         blk->satCamParams[1].cameraID = 2;
         blk->satCamParams[1].activeWidth = 4096;

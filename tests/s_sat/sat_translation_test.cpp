@@ -75,16 +75,18 @@ struct BinCase {
     MINT32 sensor;       // main1's sensor
     bool zeroSlot1;      // slot 1 left all zero (unused)
     __tagKeloRect want;  // from the clip (10, 20, 100, 50)
+    MINT32 enableWord = 1;  // written over slot 1's enable byte and its padding
 };
 
 class SatBinningTest : public SatTest, public ::testing::WithParamInterface<BinCase> {};
 
-// Catches a binning lookup in the wrong slot order, or an unused all-zero slot
-// matching sensor id 0.
+// Catches a binning lookup in the wrong slot order, an unused all-zero slot
+// matching sensor id 0, or the slot's enable read wider than its byte.
 TEST_P(SatBinningTest, SensorCropScaledByTheCamerasBinning) {
     const BinCase& c = GetParam();
     if (c.slots == 2) std::memset(&satBlock().satCamParams[2], 0, sizeof(SatCamParams));
     if (c.zeroSlot1) std::memset(&satBlock().satCamParams[1], 0, sizeof(SatCamParams));
+    std::memcpy(&satBlock().satCamParams[1], &c.enableWord, sizeof(c.enableWord));
     configure();
     Frame f = frame();
     f.req->mIBufferMain1Info.mSensorId = c.sensor;
@@ -98,8 +100,25 @@ INSTANTIATE_TEST_SUITE_P(
                       BinCase{"two sensors, wide binned 2", 2, kWide, false, {20, 40, 218, 138}},
                       BinCase{"tele binned 1", 3, kTele, false, {10, 20, 109, 69}},
                       BinCase{"unused zero slot never matches sensor 0", 2, kWide, true, {10, 20, 109, 69}},
-                      BinCase{"unknown sensor", 3, 9, false, {10, 20, 109, 69}}),
+                      BinCase{"unknown sensor", 3, 9, false, {10, 20, 109, 69}},
+                      // The switch is one byte: 256 leaves it 0, the slot is off.
+                      BinCase{"enable 256 cut to a byte is off", 3, kWide, false, {10, 20, 109, 69}, 256},
+                      BinCase{"enable 257 cut to a byte is on", 3, kWide, false, {20, 40, 218, 138}, 257}),
     [](const ::testing::TestParamInfo<BinCase>& i) { return testName(i.param.name); });
+
+// Catches an AF state read or stored as a signed byte (200 would become -56)
+// or taken from the other camera.
+TEST_F(SatTest, AfStateKeepsItsUnsignedByteValue) {
+    configure();
+    for (MUINT8 state : {MUINT8{0}, MUINT8{2}, MUINT8{127}, MUINT8{128}, MUINT8{200}, MUINT8{255}}) {
+        Frame f = frame();
+        f.dyn1->meta()->update(MTK_CONTROL_AF_STATE,
+                               camhal::MetaBuilder().u8(MTK_CONTROL_AF_STATE, state).build().entryFor(MTK_CONTROL_AF_STATE));
+        ASSERT_EQ(process(f), 0);
+        EXPECT_EQ(rec(0).afState, state);
+        EXPECT_EQ(rec(1).afState, 2) << "main2's own state";
+    }
+}
 
 struct RoiCase {
     const char* name;

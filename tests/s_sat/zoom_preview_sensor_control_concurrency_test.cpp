@@ -5,11 +5,11 @@
 // decision filling the block), and a translation that sees a binning no
 // decision wrote.
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "customer_sensor_control.h"
 #include "sat_fixture.h"
+#include "support/Latch.h"
 
 namespace sattest {
 namespace {
@@ -42,6 +42,10 @@ SensorControlParamIn decisionFor(int n) {
     return in;
 }
 
+// The first frames hold their merge (under the block's lock) inside the
+// library until a decision has started on the other thread, so decisions
+// meet frames in process by construction; the next frame starts once that
+// decision has ended. After them both threads run freely.
 TEST_F(SatTest, FramesWhileTheSensorControlDecides) {
     kelostandin::setRecording(false);
     kelostandin::setRecordBlocks(false);
@@ -50,26 +54,39 @@ TEST_F(SatTest, FramesWhileTheSensorControlDecides) {
     configure();
     sat().init();
 
-    std::atomic<bool> done{false}, inFrame{false};
-    std::atomic<int> overlaps{0}, decided{0}, decisions{0};
-    std::thread sensorControl([&] {
-        for (int n = 0; !done; ++n) {
-            SensorControlParamOut out;
-            const bool during = inFrame;
-            if (policy->doDecision(out, decisionFor(n))) ++decided;
-            ++decisions;
-            if (during && inFrame) ++overlaps;
-        }
+    constexpr int kHeld = 10;
+    testsupport::Latch frameInside[kHeld], decisionStarted[kHeld], decisionDone[kHeld];
+    std::atomic<int> merges{0};
+    kelostandin::setArrivalHook(kelostandin::Op::PreviewSatProcess, [&] {
+        const int n = merges++;
+        if (n >= kHeld) return;
+        frameInside[n].open();
+        EXPECT_TRUE(decisionStarted[n].wait()) << "frame " << n;
     });
-    // At least 200 frames, and on until decisions have run during frames a
-    // few times (bounded by two seconds).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+
+    std::atomic<bool> done{false};
+    std::atomic<int> decided{0}, decisions{0};
+    auto decide = [&](int n) {
+        SensorControlParamOut out;
+        if (policy->doDecision(out, decisionFor(n))) ++decided;
+        ++decisions;
+    };
+    std::thread sensorControl([&] {
+        for (int n = 0; n < kHeld; ++n) {
+            if (!frameInside[n].wait()) return;
+            decisionStarted[n].open();
+            decide(n);
+            decisionDone[n].open();
+        }
+        for (int n = kHeld; !done; ++n) decide(n);
+    });
     int frames = 0, ok = 0, strange = 0;
-    for (; frames < 200 || (overlaps < 20 && std::chrono::steady_clock::now() < until); ++frames) {
+    for (; frames < 200; ++frames) {
         Frame f = frame();
-        inFrame = true;
         const MERROR st = process(f);
-        inFrame = false;
+        if (frames < kHeld) {
+            EXPECT_TRUE(decisionDone[frames].wait()) << "frame " << frames;
+        }
         if (st == 0) ++ok;
         // The wide camera's sensor crop is its clip scaled by a binning one
         // decision wrote: 1 or 2, the same for all four corners.
@@ -79,13 +96,15 @@ TEST_F(SatTest, FramesWhileTheSensorControlDecides) {
     }
     done = true;
     sensorControl.join();
+    kelostandin::setArrivalHook(kelostandin::Op::PreviewSatProcess, nullptr);
     sat().uninit();
     kelostandin::setRecording(true);
     kelostandin::setRecordBlocks(true);
     EXPECT_EQ(ok, frames);
     EXPECT_EQ(strange, 0);
     EXPECT_EQ(decided.load(), decisions.load());
-    EXPECT_GT(decisions.load(), 0);
+    EXPECT_GE(decisions.load(), kHeld);
+    EXPECT_GE(merges.load(), kHeld);
 }
 
 }  // namespace
