@@ -6,6 +6,7 @@
 #include <camhal_testing/Hal3A.h>
 
 #include <cstring>
+#include <string>
 
 #include "sns_fixture.h"
 #include "support/BurstContracts.h"
@@ -118,7 +119,11 @@ TEST_P(SnsSensorTest, TheBurstsFactsComeFromTheNegotiatedSensor) {
 
 INSTANTIATE_TEST_SUITE_P(Sensors, SnsSensorTest,
                          ::testing::Values(SensorCase{kBackFive, kFrontThree, 0, 1, "Tele"},
-                                           SensorCase{kFrontThree, kBackFive, 1, 0, "Selfie"}));
+                                           SensorCase{kFrontThree, kBackFive, 1, 0, "Selfie"}),
+                         [](const ::testing::TestParamInfo<SensorCase>& i) {
+                             return "Sensor" + std::to_string(i.param.sensor) + "Request" +
+                                    std::to_string(i.param.requestSensor);
+                         });
 
 // Catches front grab decided on the facing an earlier burst left behind (the
 // decision taken before this burst's sensor is read): front, back, front.
@@ -170,7 +175,13 @@ TEST_P(SnsStepTest, TheCompensationStepAtItsEdges) {
 INSTANTIATE_TEST_SUITE_P(Steps, SnsStepTest,
                          ::testing::Values(StepCase{MRational(1, 1), true, {-2, 0, -3, 1}},
                                            StepCase{MRational(1, 2), true, {-4, -1, -6, 2}},
-                                           StepCase{MRational(1, -3), false, {}}));
+                                           StepCase{MRational(1, -3), false, {}}),
+                         [](const ::testing::TestParamInfo<StepCase>& i) {
+                             const MRational& r = i.param.step;
+                             return "Step" + std::to_string(r.numerator) + "Over" +
+                                    (r.denominator < 0 ? "Minus" + std::to_string(-r.denominator)
+                                                       : std::to_string(r.denominator));
+                         });
 
 // Catches a member that announces the burst's length on frame 0 only: the
 // HAL's selection of a later frame does not carry it (here it is pre-filled
