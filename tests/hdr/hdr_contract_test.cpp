@@ -2,8 +2,9 @@
 // refactor can break without them turning red: the locks the merge runs
 // under, the end-of-burst 3A command's sensor and its place before every
 // release and completion, what a request still holds at its outcome, gains of
-// ISOs below 100, the AE step at its edges, and the count every frame
-// announces by itself. Every test runs under the ledger.
+// ISOs below 100, the AE step at its edges, the block's fields the member
+// leaves alone, and the count every frame announces by itself. Every test
+// runs under the ledger.
 #include <NS3Av3/IHal3A.h>
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/BurstDriver.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "hdr/KeloHDRImpl.h"
+#include "support/BlockPattern.h"
 #include "support/BurstContracts.h"
 #include "support/Ledger.h"
 #include "support/LockProbe.h"
@@ -45,6 +47,7 @@ class HdrContractTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kelostandin::reset();
+        kelostandin::resetBlocks();
         kelostandin::setRecordBlocks(true);
         camhal::resetHal3A();
         camhal::clearProperties();
@@ -58,6 +61,7 @@ protected:
     void TearDown() override {
         provider.reset();
         kelostandin::reset();
+        kelostandin::resetBlocks();
         EXPECT_EQ(camhal::liveHal3AObjects(), 0) << "every 3A object destroyed";
         camhal::resetHal3A();
         camhal::clearStaticMetadata();
@@ -221,6 +225,29 @@ INSTANTIATE_TEST_SUITE_P(Steps, HdrStepTest,
 TEST_F(HdrContractTest, EveryFrameAnnouncesTheCountItself) {
     const IMetadata control = camhal::MetaBuilder().i32(KELO_CONTROL_HDR_STATE, 1).build();
     EXPECT_EQ(support::announcedCounts(*provider, kBackFive, control), std::vector<int>(6, 6));
+}
+
+// Catches a field the HDR translation should leave as the library had it
+// being written after all (a raw member's fields through a shared writer, the
+// block cleared instead of copied): the library's block is pre-filled with a
+// pattern, and every byte outside the member's own fields reaches the merge
+// unchanged.
+TEST_F(HdrContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
+    support::fillPattern(keloalgointerfacefuncs::getInstance()->ops->get_algo_params(0), 0xA5);
+    auto d = driver();
+    d.appControl += camhal::MetaBuilder().rect(MTK_STATISTICS_FACE_RECTANGLES, MRect(10, 20, 110, 120)).build();
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    auto shot = kelostandin::calls(Op::ShotStreamProcessV2);
+    ASSERT_EQ(shot.size(), 1u);
+    ASSERT_TRUE(shot[0].params);
+    const std::vector<support::FieldSpan> own = {
+        SUPPORT_FIELD(cameraFacingShot), SUPPORT_FIELD(cameraTypeShot), SUPPORT_FIELD(jpegOrientation),
+        SUPPORT_FIELD(faceInfo), SUPPORT_FIELD(portraitShotState), SUPPORT_FIELD(styleShotParams),
+        SUPPORT_FIELD(genderShotType), SUPPORT_FIELD(beautyShotState), SUPPORT_FIELD(hdrGains),
+        SUPPORT_FIELD(hdrShutters), SUPPORT_FIELD(shotMode), SUPPORT_FIELD(dumpTimestamp),
+        SUPPORT_FIELD(hdrFrameMode)};
+    EXPECT_EQ(support::changedOutside(*shot[0].params, 0xA5, own), "") << "bytes changed outside the member's fields";
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // Contracts of the low-light HDR burst that the whole-burst tests do not look
 // at and a refactor can break without them turning red: the locks the batch
 // runs under, what a request still holds at its outcome, the statics of each
-// burst's own sensor, and the count every frame announces by itself. Every
-// test runs under the ledger.
+// burst's own sensor, the block's fields the member leaves alone, and the
+// count every frame announces by itself. Every test runs under the ledger.
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/BurstDriver.h>
 #include <camhal_testing/Hal3A.h>
@@ -18,6 +18,7 @@
 
 #include "llhdr/KeloLLHDRImp.h"
 #include "llhdr/LLHdrTestSupport.h"
+#include "support/BlockPattern.h"
 #include "support/BurstContracts.h"
 #include "support/Ledger.h"
 #include "support/LockProbe.h"
@@ -50,6 +51,7 @@ class LLHdrContractTest : public ::testing::Test {
 protected:
     void SetUp() override {
         kelostandin::reset();
+        kelostandin::resetBlocks();
         kelostandin::setRecordBlocks(true);
         camhal::resetHal3A();
         camhal::clearProperties();
@@ -67,6 +69,7 @@ protected:
     void TearDown() override {
         provider.reset();
         kelostandin::reset();
+        kelostandin::resetBlocks();
         EXPECT_EQ(camhal::liveHal3AObjects(), 0) << "every 3A object destroyed";
         EXPECT_EQ(camhal::liveHalISPObjects(), 0) << "every ISP object destroyed";
         camhal::resetHal3A();
@@ -185,6 +188,32 @@ INSTANTIATE_TEST_SUITE_P(Sensors, LLHdrSensorTest,
 TEST_F(LLHdrContractTest, EveryFrameAnnouncesTheCountItself) {
     const IMetadata control = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x40000).build();
     EXPECT_EQ(support::announcedCounts(*provider, kBackFive, control), std::vector<int>(7, 7));
+}
+
+// Catches a field the low-light HDR translation should leave as the library
+// had it being written after all (night shot's own fields through a shared
+// writer, the block cleared instead of copied): the library's block is
+// pre-filled with a pattern, and every byte outside the member's own fields
+// reaches the batch unchanged.
+TEST_F(LLHdrContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
+    support::fillPattern(keloalgointerfacefuncs::getInstance()->ops->get_algo_params(0), 0xA5);
+    auto d = driver();
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    auto shot = kelostandin::calls(Op::ShotStreamProcessV2);
+    ASSERT_EQ(shot.size(), 1u);
+    ASSERT_TRUE(shot[0].params);
+    const std::vector<support::FieldSpan> own = {
+        SUPPORT_FIELD(shotMode), SUPPORT_FIELD(jpegOrientation), SUPPORT_FIELD(dumpTimestamp),
+        SUPPORT_FIELD(blackLevel), SUPPORT_FIELD(cameraId), SUPPORT_FIELD(cameraFacingShot),
+        SUPPORT_FIELD(cameraTypeShot), SUPPORT_FIELD(cameraCompositionShot), SUPPORT_FIELD(faceInfo),
+        SUPPORT_FIELD(awbRGainNorm), SUPPORT_FIELD(awbBGainNorm), SUPPORT_FIELD(awbGGainNorm),
+        SUPPORT_FIELD(ispGain), SUPPORT_FIELD(sensorGain), SUPPORT_FIELD(adrcGain), SUPPORT_FIELD(exposureTime),
+        SUPPORT_FIELD(luxIndex), SUPPORT_FIELD(expIndex), SUPPORT_FIELD(sensorGainShot), SUPPORT_FIELD(ispGainShot),
+        SUPPORT_FIELD(adrcGainShot), SUPPORT_FIELD(exposureTimeMs), SUPPORT_FIELD(multiFrameCount),
+        SUPPORT_FIELD(bayerFilter), SUPPORT_FIELD(remosaicShot), SUPPORT_FIELD(shadingGainTable),
+        SUPPORT_FIELD(ispGainShort), SUPPORT_FIELD(sensorGainShort), SUPPORT_FIELD(expoTimeShort)};
+    EXPECT_EQ(support::changedOutside(*shot[0].params, 0xA5, own), "") << "bytes changed outside the member's fields";
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // Contracts of the night-shot burst that the whole-burst tests do not look at
 // and a refactor can break without them turning red: the locks a batch runs
 // under, what a request still holds when its outcome is reported, which
-// sensor the burst's facts come from, the AE step at its edges, and the count
-// every frame announces by itself.
+// sensor the burst's facts come from, the AE step at its edges, the block's
+// fields the member leaves alone, and the count every frame announces by
+// itself.
 #include <camhal_testing/Hal3A.h>
 
 #include <cstring>
 #include <string>
 
 #include "sns_fixture.h"
+#include "support/BlockPattern.h"
 #include "support/BurstContracts.h"
 #include "support/LockProbe.h"
 
@@ -190,6 +192,34 @@ TEST_F(SnsContractTest, EveryFrameAnnouncesTheCountItself) {
     scriptPlan(10);
     const IMetadata control = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, kNightMode).build();
     EXPECT_EQ(support::announcedCounts(*provider, kBackFive, control), std::vector<int>(10, 10));
+}
+
+// Catches a field the night-shot translation should leave as the library had
+// it being written after all (another member's field, a shared writer that
+// grew, the block cleared instead of copied): the library's block is
+// pre-filled with a pattern, and every byte outside the member's own fields
+// reaches the last batch unchanged.
+TEST_F(SnsContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
+    scriptPlan(16);
+    support::fillPattern(keloalgointerfacefuncs::getInstance()->ops->get_algo_params(0), 0xA5);
+    auto d = driver(kBackFive);
+    ASSERT_EQ(d.negotiate(), 0);
+    d.run();
+    auto shots = kelostandin::calls(Op::ShotStreamProcessV2);
+    ASSERT_EQ(shots.size(), 6u);
+    ASSERT_TRUE(shots.back().params);
+    const std::vector<support::FieldSpan> own = {
+        SUPPORT_FIELD(shotMode), SUPPORT_FIELD(jpegOrientation), SUPPORT_FIELD(dumpTimestamp),
+        SUPPORT_FIELD(blackLevel), SUPPORT_FIELD(cameraId), SUPPORT_FIELD(cameraFacingShot),
+        SUPPORT_FIELD(cameraTypeShot), SUPPORT_FIELD(cameraCompositionShot), SUPPORT_FIELD(faceInfo),
+        SUPPORT_FIELD(nightShotReserved), SUPPORT_FIELD(awbRGainNorm), SUPPORT_FIELD(awbBGainNorm),
+        SUPPORT_FIELD(awbGGainNorm), SUPPORT_FIELD(ispGain), SUPPORT_FIELD(sensorGain), SUPPORT_FIELD(adrcGain),
+        SUPPORT_FIELD(exposureTime), SUPPORT_FIELD(luxIndex), SUPPORT_FIELD(expIndex), SUPPORT_FIELD(sensorGainShot),
+        SUPPORT_FIELD(ispGainShot), SUPPORT_FIELD(adrcGainShot), SUPPORT_FIELD(exposureTimeMs),
+        SUPPORT_FIELD(multiFrameCount), SUPPORT_FIELD(bayerFilter), SUPPORT_FIELD(remosaicShot),
+        SUPPORT_FIELD(shadingGainTable), SUPPORT_FIELD(isRawnrCapture), SUPPORT_FIELD(ispGainShort),
+        SUPPORT_FIELD(sensorGainShort), SUPPORT_FIELD(expoTimeShort), SUPPORT_FIELD(supernsExpoInfoForCpu)};
+    EXPECT_EQ(support::changedOutside(*shots.back().params, 0xA5, own), "") << "bytes changed outside the member's fields";
 }
 
 }  // namespace
