@@ -2,7 +2,8 @@
 // providers share hdrprocesslock, the low-light HDR one has its own, and all
 // meet at the capture lock; each provider's own state (plan, gains, records)
 // must not race (ThreadSanitizer reports it) and no burst may lose a
-// completion or a buffer.
+// completion or a buffer. The free-running test asserts nothing that needs an
+// overlap; the second one makes its overlap by construction.
 #include <NS3Av3/IHal3A.h>
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/BurstDriver.h>
@@ -13,11 +14,15 @@
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "hdr/KeloHDRImpl.h"
 #include "llhdr/KeloLLHDRImp.h"
+#include "support/Latch.h"
 #include "support/Ledger.h"
 
 using namespace NSCam;
@@ -67,4 +72,60 @@ TEST(HdrLlhdrConcurrency, BurstsOfBothMembersOnSeveralThreads) {
     camhal::resetHal3A();
     camhal::clearStaticMetadata();
     kelostandin::setRecording(true);
+}
+
+// One member's burst negotiated and run while another member's batch is held
+// inside the algorithm (the call waits on a latch the other thread opens once
+// it is done negotiating): the negotiation takes neither the capture lock nor
+// the other family's mutex, so it must not wait, and the two members share no
+// state that ThreadSanitizer would see raced. Catches a negotiate that blocks
+// on a lock another member holds, and state shared between the members' plans
+// and frames.
+TEST(HdrLlhdrConcurrency, OneMemberNegotiatesWhileAnothersBatchIsInsideTheAlgorithm) {
+    camhal::resetHal3A();
+    camhal::registerStaticMetadata(0, camhal::MetaBuilder()
+                                          .u8(MTK_SENSOR_INFO_FACING, 1)
+                                          .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 3))
+                                          .build());
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
+                         camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3}));
+    auto llhdr = camhal::ProviderDriver<MultiFrame>::fromRegistry("THIRD_PARTY_LLHDR").provider();
+    auto hdr = camhal::ProviderDriver<MultiFrame>::fromRegistry("THIRD_PARTY_HDR").provider();
+    ASSERT_TRUE(llhdr && hdr);
+    support::Latch inside, negotiated;
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&inside, &negotiated, held] {
+        if (held->exchange(true)) return;  // only the first call, the low-light HDR batch
+        inside.open();
+        negotiated.wait();
+    });
+    camhal::BurstDriver low(llhdr);
+    low.appControl = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x40000).build();
+    ASSERT_EQ(low.negotiate(), 0);
+    ASSERT_EQ(low.count(), 7);
+    std::thread lowThread([&] { low.run(); });
+    inside.wait();
+    camhal::BurstDriver high(hdr);
+    high.appControl = camhal::MetaBuilder().i32(KELO_CONTROL_HDR_STATE, 1).build();
+    std::promise<MERROR> result;
+    std::future<MERROR> st = result.get_future();
+    std::thread negotiator([&] { result.set_value(high.negotiate()); });
+    // Only a failure waits this long: a negotiation that blocks is let go.
+    const bool inTime = st.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    negotiated.open();
+    negotiator.join();
+    lowThread.join();
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
+    EXPECT_TRUE(inTime) << "the negotiation waited for the other member's batch";
+    ASSERT_EQ(st.get(), 0);
+    ASSERT_EQ(high.count(), 6);
+    high.run();
+    EXPECT_EQ(low.completed().size(), 7u);
+    for (const auto& c : low.completed()) EXPECT_EQ(c.second, 0);
+    EXPECT_EQ(high.completed().size(), 6u);
+    for (const auto& c : high.completed()) EXPECT_EQ(c.second, 0);
+    EXPECT_EQ(low.outstandingBuffers() + high.outstandingBuffers(), 0);
+    EXPECT_EQ(camhal::liveHal3AObjects(), 0);
+    camhal::resetHal3A();
+    camhal::clearStaticMetadata();
 }
