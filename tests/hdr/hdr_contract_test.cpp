@@ -22,6 +22,7 @@
 #include "support/BlockPattern.h"
 #include "support/BurstContracts.h"
 #include "support/Ledger.h"
+#include "support/LocalTime.h"
 #include "support/LockProbe.h"
 
 using namespace NSCam;
@@ -248,6 +249,27 @@ TEST_F(HdrContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
         SUPPORT_FIELD(hdrShutters), SUPPORT_FIELD(shotMode), SUPPORT_FIELD(dumpTimestamp),
         SUPPORT_FIELD(hdrFrameMode)};
     EXPECT_EQ(support::changedOutside(*shot[0].params, 0xA5, own), "") << "bytes changed outside the member's fields";
+}
+
+// Catches the member reading the local-time text in base 10 (or its own way)
+// instead of as the shared reader does: "0x1f" is 31 and "017" is 15.
+TEST_F(HdrContractTest, TheDumpTimestampTextIsReadInBaseZero) {
+    const struct {
+        const char* text;
+        MUINT64 value;
+    } cases[] = {{"0x1f", 31}, {"017", 15}, {"20261223185959123", 202612231859591ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        kelostandin::reset();
+        auto d = driver();
+        d.appControl += support::localTime(c.text);
+        ASSERT_EQ(d.negotiate(), 0);
+        d.run();
+        auto shot = kelostandin::calls(Op::ShotStreamProcessV2);
+        ASSERT_EQ(shot.size(), 1u);
+        ASSERT_TRUE(shot[0].params);
+        EXPECT_EQ(shot[0].params->dumpTimestamp, c.value);
+    }
 }
 
 }  // namespace

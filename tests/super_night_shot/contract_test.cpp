@@ -12,6 +12,7 @@
 #include "sns_fixture.h"
 #include "support/BlockPattern.h"
 #include "support/BurstContracts.h"
+#include "support/LocalTime.h"
 #include "support/LockProbe.h"
 
 namespace snstest {
@@ -220,6 +221,28 @@ TEST_F(SnsContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
         SUPPORT_FIELD(shadingGainTable), SUPPORT_FIELD(isRawnrCapture), SUPPORT_FIELD(ispGainShort),
         SUPPORT_FIELD(sensorGainShort), SUPPORT_FIELD(expoTimeShort), SUPPORT_FIELD(supernsExpoInfoForCpu)};
     EXPECT_EQ(support::changedOutside(*shots.back().params, 0xA5, own), "") << "bytes changed outside the member's fields";
+}
+
+// Catches the member reading the local-time text in base 10 (or its own way)
+// instead of as the shared reader does: "0x1f" is 31 and "017" is 15.
+TEST_F(SnsContractTest, TheDumpTimestampTextIsReadInBaseZero) {
+    const struct {
+        const char* text;
+        MUINT64 value;
+    } cases[] = {{"0x1f", 31}, {"017", 15}, {"20261223185959123", 202612231859591ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        kelostandin::reset();
+        scriptPlan(7);
+        auto d = driver(kBackFive);
+        d.appControl += support::localTime(c.text);
+        ASSERT_EQ(d.negotiate(), 0);
+        d.run();
+        auto shots = kelostandin::calls(Op::ShotStreamProcessV2);
+        ASSERT_EQ(shots.size(), 1u);
+        ASSERT_TRUE(shots[0].params);
+        EXPECT_EQ(shots[0].params->dumpTimestamp, c.value);
+    }
 }
 
 }  // namespace
