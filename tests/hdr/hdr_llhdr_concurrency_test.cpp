@@ -3,7 +3,7 @@
 // meet at the capture lock; each provider's own state (plan, gains, records)
 // must not race (ThreadSanitizer reports it) and no burst may lose a
 // completion or a buffer. The free-running test asserts nothing that needs an
-// overlap; the second one makes its overlap by construction.
+// overlap; the others make their overlap by construction.
 #include <NS3Av3/IHal3A.h>
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/BurstDriver.h>
@@ -14,6 +14,9 @@
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <atomic>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -129,3 +132,79 @@ TEST(HdrLlhdrConcurrency, OneMemberNegotiatesWhileAnothersBatchIsInsideTheAlgori
     camhal::resetHal3A();
     camhal::clearStaticMetadata();
 }
+
+struct MemberCase {
+    const char* name;
+    MUINT32 controlTag;
+    MINT32 controlValue;
+    int frames;
+};
+
+void PrintTo(const MemberCase& c, std::ostream* os) { *os << c.name; }
+
+class MemberNegotiation : public ::testing::TestWithParam<MemberCase> {};
+
+// A new burst negotiated on a second HAL thread while the member's batch is
+// inside the algorithm. Catches a negotiate that does not wait for the
+// running process(): its plan (3A queries, the block refreshed from the
+// library) would be built under the algorithm's feet. The batch's call waits
+// until the other thread has begun negotiating, then a short while for the
+// negotiation's 3A query: a negotiate that waits never asks within it, one
+// that does not asks at once (a correct negotiate never fails; on a slow
+// machine a wrong one may go unseen in one run).
+TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
+    const MemberCase& c = GetParam();
+    camhal::resetHal3A();
+    camhal::registerStaticMetadata(0, camhal::MetaBuilder()
+                                          .u8(MTK_SENSOR_INFO_FACING, 1)
+                                          .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 3))
+                                          .build());
+    support::Latch inside, starting, asked;
+    auto plan = camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3});
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, [plan, &inside, &asked](const camhal::CtrlCall& call) {
+        const MINT32 r = plan(call);
+        if (inside.isOpen()) asked.open();
+        return r;
+    });
+    auto provider = camhal::ProviderDriver<MultiFrame>::fromRegistry(c.name).provider();
+    ASSERT_TRUE(provider);
+    auto burst = [&] {
+        camhal::BurstDriver d(provider);
+        d.appControl = camhal::MetaBuilder().i32(c.controlTag, c.controlValue).build();
+        return d;
+    };
+    camhal::BurstDriver d = burst();
+    ASSERT_EQ(d.negotiate(), 0);
+    ASSERT_EQ(d.count(), c.frames);
+    bool askedWhileInside = false;
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
+        inside.open();
+        starting.wait();
+        askedWhileInside = asked.waitFor(100);
+    });
+    camhal::BurstDriver next = burst();
+    MERROR nextResult = -1;
+    std::thread negotiator([&] {
+        inside.wait();
+        starting.open();
+        nextResult = next.negotiate();
+    });
+    d.run();
+    negotiator.join();
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
+    EXPECT_FALSE(askedWhileInside) << "the new burst was planned while the batch ran";
+    EXPECT_TRUE(asked.isOpen()) << "the new burst was planned once the batch was done";
+    EXPECT_EQ(nextResult, 0);
+    EXPECT_EQ(next.count(), c.frames);
+    ASSERT_EQ(d.completed().size(), static_cast<size_t>(c.frames));
+    for (const auto& done : d.completed()) EXPECT_EQ(done.second, 0);
+    camhal::resetHal3A();
+    camhal::clearStaticMetadata();
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, MemberNegotiation,
+                         ::testing::Values(MemberCase{"THIRD_PARTY_HDR", KELO_CONTROL_HDR_STATE, 1, 6},
+                                           MemberCase{"THIRD_PARTY_LLHDR", KELO_CONTROL_CURRENTMODE, 0x40000, 7}),
+                         [](const ::testing::TestParamInfo<MemberCase>& i) {
+                             return std::string(i.param.name + std::strlen("THIRD_PARTY_"));
+                         });
