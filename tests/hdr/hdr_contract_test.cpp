@@ -2,9 +2,9 @@
 // refactor can break without them turning red: the locks the merge runs
 // under, the end-of-burst 3A command's sensor and its place before every
 // release and completion, what a request still holds at its outcome, gains of
-// ISOs below 100, the AE step at its edges, the block's fields the member
-// leaves alone, and the count every frame announces by itself. Every test
-// runs under the ledger.
+// ISOs below 100, the AE step at its edges, the dump timestamp's base, the
+// block's fields the member leaves alone, and the count every frame announces
+// by itself. Every test runs under the ledger.
 #include <NS3Av3/IHal3A.h>
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/BurstDriver.h>
@@ -112,7 +112,8 @@ TEST_F(HdrContractTest, EndOfBurstCommandGoesToTheBurstsSensorBeforeAnyReleaseOr
         auto d = driver(sensor);
         ASSERT_EQ(d.negotiate(), 0);
         ASSERT_EQ(d.count(), 6);
-        for (int i = 0; i < d.count(); ++i) d.frame(i).request->mSensorId = sensor == kBackFive ? kFrontThree : kBackFive;
+        const MINT32 other = sensor == kBackFive ? kFrontThree : kBackFive;
+        for (int i = 0; i < d.count(); ++i) d.frame(i).request->mSensorId = other;
         support::OutcomeProbe probe;
         struct Seen {
             MINT32 sensor;

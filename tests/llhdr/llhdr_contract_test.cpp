@@ -1,8 +1,9 @@
 // Contracts of the low-light HDR burst that the whole-burst tests do not look
 // at and a refactor can break without them turning red: the locks the batch
 // runs under, what a request still holds at its outcome, the statics of each
-// burst's own sensor, the block's fields the member leaves alone, and the
-// count every frame announces by itself. Every test runs under the ledger.
+// burst's own sensor, the dump timestamp's base, the block's fields the
+// member leaves alone, and the count every frame announces by itself. Every
+// test runs under the ledger.
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/BurstDriver.h>
 #include <camhal_testing/Hal3A.h>
@@ -133,7 +134,8 @@ TEST_F(LLHdrContractTest, EveryRequestsBuffersAreReleasedBeforeItsOutcome) {
         EXPECT_EQ(d.aborted().size(), c.aborted);
         ASSERT_EQ(probe.outcomes().size(), c.completed + c.aborted);
         for (const auto& out : probe.outcomes())
-            EXPECT_EQ(out.heldBuffers, 0) << "frame " << d.indexOf(out.request) << (out.aborted ? " aborted" : " completed");
+            EXPECT_EQ(out.heldBuffers, 0) << "frame " << d.indexOf(out.request)
+                                          << (out.aborted ? " aborted" : " completed");
         EXPECT_EQ(d.outstandingBuffers(), 0);
     }
 }

@@ -1,9 +1,9 @@
 // Contracts of the night-shot burst that the whole-burst tests do not look at
 // and a refactor can break without them turning red: the locks a batch runs
 // under, what a request still holds when its outcome is reported, which
-// sensor the burst's facts come from, the AE step at its edges, the block's
-// fields the member leaves alone, and the count every frame announces by
-// itself.
+// sensor the burst's facts come from, the AE step at its edges, the dump
+// timestamp's base, the block's fields the member leaves alone, and the count
+// every frame announces by itself.
 #include <camhal_testing/Hal3A.h>
 
 #include <cstring>
@@ -220,7 +220,8 @@ TEST_F(SnsContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
         SUPPORT_FIELD(multiFrameCount), SUPPORT_FIELD(bayerFilter), SUPPORT_FIELD(remosaicShot),
         SUPPORT_FIELD(shadingGainTable), SUPPORT_FIELD(isRawnrCapture), SUPPORT_FIELD(ispGainShort),
         SUPPORT_FIELD(sensorGainShort), SUPPORT_FIELD(expoTimeShort), SUPPORT_FIELD(supernsExpoInfoForCpu)};
-    EXPECT_EQ(support::changedOutside(*shots.back().params, 0xA5, own), "") << "bytes changed outside the member's fields";
+    EXPECT_EQ(support::changedOutside(*shots.back().params, 0xA5, own), "")
+        << "bytes changed outside the member's fields";
 }
 
 // Catches the member reading the local-time text in base 10 (or its own way)
