@@ -143,7 +143,7 @@ TEST_F(BokehTest, OnlyItsFourFieldsOfTheLibraryBlockAreWritten) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         kelostandin::reset();
-        support::fillBlockPattern(*support::libraryBlock(0));
+        support::fillPattern(support::libraryBlock(0));
         BokehFrame f = bokehFrame(row.app);
         EXPECT_EQ(capture(f, &row.app), 0);
         kelostandin::Call c = lastShot();

@@ -338,7 +338,7 @@ TEST_F(DepthTest, TheTranslationWritesItsFieldsAndNothingElse) {
         SCOPED_TRACE(row.name);
         kelostandin::reset();
         CameraAlgoParams& lib = *support::libraryBlock(0);
-        support::fillBlockPattern(lib);
+        support::fillPattern(&lib);
         lib.platformZoomRatio = 1.0f;  // read: no zoom correction
         DepthFrame f = depthFrame(*row.app, row.dyn);
         if (!row.dyn) f.req->mIMetadataDynamic.reset();

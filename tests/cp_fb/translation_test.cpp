@@ -278,7 +278,7 @@ TEST_F(CaptureTest, TheStageWritesItsFieldsAndNothingElse) {
         SCOPED_TRACE(row.name);
         kelostandin::reset();
         kelostandin::scriptIdle(Op::ShotStreamProcessV2);
-        support::fillBlockPattern(*libBlock(0));
+        support::fillPattern(libBlock(0));
         Capture c = capture(row.app, MSize(64, 48), row.dyn);
         ASSERT_EQ(run(kBack, c, row.app), 0);
         auto got = lastShotBlock();

@@ -2,7 +2,8 @@
 // providers share hdrprocesslock, the low-light HDR one has its own, and all
 // meet at the capture lock; each provider's own state (plan, gains, records)
 // must not race (ThreadSanitizer reports it) and no burst may lose a
-// completion or a buffer.
+// completion or a buffer. The free-running test asserts nothing that needs an
+// overlap; the others make their overlap by construction.
 #include <NS3Av3/IHal3A.h>
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/BurstDriver.h>
@@ -13,11 +14,18 @@
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <atomic>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "hdr/KeloHDRImpl.h"
 #include "llhdr/KeloLLHDRImp.h"
+#include "support/Latch.h"
 #include "support/Ledger.h"
 
 using namespace NSCam;
@@ -68,3 +76,135 @@ TEST(HdrLlhdrConcurrency, BurstsOfBothMembersOnSeveralThreads) {
     camhal::clearStaticMetadata();
     kelostandin::setRecording(true);
 }
+
+// One member's burst negotiated and run while another member's batch is held
+// inside the algorithm (the call waits on a latch the other thread opens once
+// it is done negotiating): the negotiation takes neither the capture lock nor
+// the other family's mutex, so it must not wait, and the two members share no
+// state that ThreadSanitizer would see raced. Catches a negotiate that blocks
+// on a lock another member holds, and state shared between the members' plans
+// and frames.
+TEST(HdrLlhdrConcurrency, OneMemberNegotiatesWhileAnothersBatchIsInsideTheAlgorithm) {
+    camhal::resetHal3A();
+    camhal::registerStaticMetadata(0, camhal::MetaBuilder()
+                                          .u8(MTK_SENSOR_INFO_FACING, 1)
+                                          .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 3))
+                                          .build());
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
+                         camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3}));
+    auto llhdr = camhal::ProviderDriver<MultiFrame>::fromRegistry("THIRD_PARTY_LLHDR").provider();
+    auto hdr = camhal::ProviderDriver<MultiFrame>::fromRegistry("THIRD_PARTY_HDR").provider();
+    ASSERT_TRUE(llhdr && hdr);
+    testsupport::Latch inside, negotiated;
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&inside, &negotiated, held] {
+        if (held->exchange(true)) return;  // only the first call, the low-light HDR batch
+        inside.open();
+        negotiated.wait();
+    });
+    camhal::BurstDriver low(llhdr);
+    low.appControl = camhal::MetaBuilder().i32(KELO_CONTROL_CURRENTMODE, 0x40000).build();
+    ASSERT_EQ(low.negotiate(), 0);
+    ASSERT_EQ(low.count(), 7);
+    std::thread lowThread([&] { low.run(); });
+    inside.wait();
+    camhal::BurstDriver high(hdr);
+    high.appControl = camhal::MetaBuilder().i32(KELO_CONTROL_HDR_STATE, 1).build();
+    std::promise<MERROR> result;
+    std::future<MERROR> st = result.get_future();
+    std::thread negotiator([&] { result.set_value(high.negotiate()); });
+    // Only a failure waits this long: a negotiation that blocks is let go.
+    const bool inTime = st.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    negotiated.open();
+    negotiator.join();
+    lowThread.join();
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
+    EXPECT_TRUE(inTime) << "the negotiation waited for the other member's batch";
+    ASSERT_EQ(st.get(), 0);
+    ASSERT_EQ(high.count(), 6);
+    high.run();
+    EXPECT_EQ(low.completed().size(), 7u);
+    for (const auto& c : low.completed()) EXPECT_EQ(c.second, 0);
+    EXPECT_EQ(high.completed().size(), 6u);
+    for (const auto& c : high.completed()) EXPECT_EQ(c.second, 0);
+    EXPECT_EQ(low.outstandingBuffers() + high.outstandingBuffers(), 0);
+    EXPECT_EQ(camhal::liveHal3AObjects(), 0);
+    camhal::resetHal3A();
+    camhal::clearStaticMetadata();
+}
+
+struct MemberCase {
+    const char* name;
+    MUINT32 controlTag;
+    MINT32 controlValue;
+    int frames;
+};
+
+void PrintTo(const MemberCase& c, std::ostream* os) { *os << c.name; }
+
+class MemberNegotiation : public ::testing::TestWithParam<MemberCase> {};
+
+// A new burst negotiated on a second HAL thread while the member's batch is
+// inside the algorithm. Catches a negotiate that does not wait for the
+// running process(): its plan (3A queries, the block refreshed from the
+// library) would be built under the algorithm's feet. The batch's call waits
+// until the other thread has begun negotiating, then a short while for the
+// negotiation's 3A query: a negotiate that waits never asks within it, one
+// that does not asks at once (a correct negotiate never fails; on a slow
+// machine a wrong one may go unseen in one run).
+TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
+    const MemberCase& c = GetParam();
+    camhal::resetHal3A();
+    camhal::registerStaticMetadata(0, camhal::MetaBuilder()
+                                          .u8(MTK_SENSOR_INFO_FACING, 1)
+                                          .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 3))
+                                          .build());
+    testsupport::Latch inside, starting, asked;
+    auto plan = camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3});
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, [plan, &inside, &asked](const camhal::CtrlCall& call) {
+        const MINT32 r = plan(call);
+        if (inside.isOpen()) asked.open();
+        return r;
+    });
+    auto provider = camhal::ProviderDriver<MultiFrame>::fromRegistry(c.name).provider();
+    ASSERT_TRUE(provider);
+    auto burst = [&] {
+        camhal::BurstDriver d(provider);
+        d.appControl = camhal::MetaBuilder().i32(c.controlTag, c.controlValue).build();
+        return d;
+    };
+    camhal::BurstDriver d = burst();
+    ASSERT_EQ(d.negotiate(), 0);
+    ASSERT_EQ(d.count(), c.frames);
+    bool askedWhileInside = false;
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
+        inside.open();
+        starting.wait();
+        askedWhileInside = asked.wait(std::chrono::milliseconds(100));
+    });
+    camhal::BurstDriver next = burst();
+    MERROR nextResult = -1;
+    std::thread negotiator([&] {
+        inside.wait();
+        starting.open();
+        nextResult = next.negotiate();
+    });
+    d.run();
+    negotiator.join();
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
+    EXPECT_FALSE(askedWhileInside) << "the new burst was planned while the batch ran";
+    EXPECT_TRUE(asked.isOpen()) << "the new burst was planned once the batch was done";
+    EXPECT_EQ(nextResult, 0);
+    EXPECT_EQ(next.count(), c.frames);
+    ASSERT_EQ(d.completed().size(), static_cast<size_t>(c.frames));
+    for (const auto& done : d.completed()) EXPECT_EQ(done.second, 0);
+    camhal::resetHal3A();
+    camhal::clearStaticMetadata();
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, MemberNegotiation,
+                         ::testing::Values(MemberCase{"THIRD_PARTY_HDR", KELO_CONTROL_HDR_STATE, 1, 6},
+                                           MemberCase{"THIRD_PARTY_LLHDR", KELO_CONTROL_CURRENTMODE, 0x40000, 7}),
+                         [](const ::testing::TestParamInfo<MemberCase>& i) {
+                             return std::string(i.param.name + std::strlen("THIRD_PARTY_"));
+                         });

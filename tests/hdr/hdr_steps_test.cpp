@@ -1,6 +1,7 @@
 // The HDR member's own steps. Catches a selection rule that takes other mode
 // bits for HDR, compensation divided by a zero step, dummy frames announced
-// before the last frame, an ISO gain that stops at 64, faces taken from the
+// before the last frame, an ISO gain that stops at 64 or loses its fraction
+// (ISO 50 is a gain of 0.5, not 0), faces taken from the
 // container on devices that do not need it or outside the window, and last
 // frame fields left from a longer text.
 #include <NSCam/IMetadata.h>
@@ -73,7 +74,8 @@ TEST(HdrGain, FromSensitivityAboveAndBelowTheCap) {
     const struct {
         MINT32 iso;
         float gain;
-    } cases[] = {{0, 0.f}, {100, 1.f}, {3200, 32.f}, {6400, 64.f}, {12800, 128.f}, {25600, 256.f}};
+    } cases[] = {{0, 0.f},       {50, 0.5f},      {150, 1.5f},     {100, 1.f},
+                 {3200, 32.f},   {6400, 64.f},    {12800, 128.f},  {25600, 256.f}};
     for (const auto& c : cases) EXPECT_FLOAT_EQ(hdr::gainFromSensitivity(c.iso), c.gain) << c.iso;
 }
 

@@ -59,23 +59,7 @@ protected:
         kelostandin::reset();
     }
 
-    static void scriptPlan(MINT32 evCount) {
-        camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, camhal::reply::customEV(evCount, kEvs, &sMode));
-        camhal::script3ACtrl(NS3Av3::E3ACtrl_GetExposureParam, camhal::reply::exposure(llhdrtest::currentExposure()));
-        // The exposure for an EV: 40000 + EV x 1000 (so each frame's is its own), gains per EV.
-        camhal::script3ACtrl(NS3Av3::E3ACtrl_GetEvCapture, camhal::reply::evCapture([](MINT64 ev1000) {
-                                 camhal::reply::EvExposure e;
-                                 e.exposureTime = static_cast<MUINT32>(40000 + ev1000);
-                                 e.afeGain = 2048;
-                                 e.ispGain = 6144;
-                                 return e;
-                             }));
-        camhal::scriptIspCtrl(NS3Av3::EISPCtrl_GetOBOffset, camhal::reply::obOffset(64, 65, 66, 67));
-        std::vector<float> table(884, 0.000001f);
-        for (int r = 0; r < 13; ++r)
-            for (int c = 0; c < 17; ++c) table[size_t(68 * r + 2 * c)] = 1.0f + 0.01f * float(r * 17 + c);
-        camhal::script3ACtrl(NS3Av3::E3ACtrl_GetShadingGainTbl, camhal::reply::shadingTable(table));
-    }
+    static void scriptPlan(MINT32 evCount) { llhdrtest::scriptPlan(evCount, kEvs, &sMode); }
 
     camhal::BurstDriver driver(MINT32 mode = 0x40000) {
         camhal::BurstDriver d(provider);

@@ -1,12 +1,20 @@
 #pragma once
 // Parameter blocks pre-filled with a byte pattern, so that a field a
 // translation leaves unwritten, or writes from a stale value, shows against
-// the block a test expects; and the byte ranges where two blocks differ.
+// the block a test expects; the byte ranges where two blocks differ, or where
+// a block changed outside the fields a provider is meant to write:
+//
+//   support::fillPattern(libraryBlock, 0xA5);
+//   ... the provider copies the library's block and fills its fields ...
+//   const std::vector<support::FieldSpan> own = {SUPPORT_FIELD(shotMode), ...};
+//   EXPECT_EQ(support::changedOutside(*blockAtCall, 0xA5, own), "");
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "keloalgo/CameraAlgoParams.h"
 
@@ -14,13 +22,13 @@ namespace support {
 
 constexpr uint8_t kBlockPattern = 0xA7;
 
-inline void fillBlockPattern(CameraAlgoParams& b, uint8_t v = kBlockPattern) {
-    std::memset(static_cast<void*>(&b), v, sizeof(CameraAlgoParams));
+inline void fillPattern(CameraAlgoParams* b, uint8_t v = kBlockPattern) {
+    std::memset(static_cast<void*>(b), v, sizeof(CameraAlgoParams));
 }
 
 inline std::unique_ptr<CameraAlgoParams> patternBlock(uint8_t v = kBlockPattern) {
     std::unique_ptr<CameraAlgoParams> b = CameraAlgoParams::create();
-    fillBlockPattern(*b, v);
+    fillPattern(b.get(), v);
     return b;
 }
 
@@ -40,6 +48,33 @@ inline std::string blockDifferences(const CameraAlgoParams& want, const CameraAl
         i = j;
     }
     return out.str();
+}
+
+struct FieldSpan {
+    size_t offset;
+    size_t size;
+};
+
+#define SUPPORT_FIELD(f) \
+    ::support::FieldSpan { offsetof(CameraAlgoParams, f), sizeof(CameraAlgoParams::f) }
+
+// The byte runs of `block` that differ from `pattern` outside `written`, as
+// "offset..last" items; empty when there are none.
+inline std::string changedOutside(const CameraAlgoParams& block, uint8_t pattern,
+                                  const std::vector<FieldSpan>& written) {
+    std::vector<bool> mayChange(sizeof(CameraAlgoParams), false);
+    for (const FieldSpan& f : written)
+        for (size_t k = f.offset; k < f.offset + f.size && k < mayChange.size(); ++k) mayChange[k] = true;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+    std::string out;
+    for (size_t k = 0; k < sizeof(CameraAlgoParams); ++k) {
+        if (mayChange[k] || bytes[k] == pattern) continue;
+        size_t last = k;
+        while (last + 1 < sizeof(CameraAlgoParams) && !mayChange[last + 1] && bytes[last + 1] != pattern) ++last;
+        out += (out.empty() ? "" : ", ") + std::to_string(k) + ".." + std::to_string(last);
+        k = last;
+    }
+    return out;
 }
 
 }  // namespace support

@@ -12,22 +12,12 @@
 #include <vector>
 
 #include "keloalgo/ChiKeloAlgoNode.h"
+#include "support/LockProbe.h"
 
 namespace support {
 
 // True when another thread finds g_shot_process_Lock taken.
-inline bool captureLockHeldElsewhere() {
-    bool held = false;
-    std::thread t([&] {
-        int r = pthread_mutex_trylock(&g_shot_process_Lock);
-        if (r == 0)
-            pthread_mutex_unlock(&g_shot_process_Lock);
-        else
-            held = r == EBUSY;
-    });
-    t.join();
-    return held;
-}
+inline bool captureLockHeldElsewhere() { return testsupport::heldElsewhere(g_shot_process_Lock); }
 
 class TestAlgoNode : public ChiKeloAlgoNode {
 public:
