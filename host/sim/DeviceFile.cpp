@@ -40,7 +40,7 @@ public:
     Obj(const json& v, std::string path) : mV(v), mPath(std::move(path)) {
         if (!v.is_object()) fail(mPath, "expected an object, got " + typeName(v));
     }
-    static void fail(const std::string& path, const std::string& what) { throw Fault(path + ": " + what); }
+    [[noreturn]] static void fail(const std::string& path, const std::string& what) { throw Fault(path + ": " + what); }
     std::string at(const std::string& key) const { return mPath.empty() ? key : mPath + "." + key; }
     bool has(const std::string& key) const { return mV.contains(key); }
     const json& get(const std::string& key) {

@@ -136,6 +136,8 @@ const BadCase kBadCases[] = {
     {"zero denominator", "/sensors/0/aeCompensationStep/1", "0", "sensors[0].aeCompensationStep[1]: 0 is outside"},
 };
 
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
 class BadDeviceFile : public DeviceTest, public ::testing::WithParamInterface<BadCase> {};
 
 TEST_P(BadDeviceFile, IsRefusedWithItsPathAndGivesNoDevice) {
