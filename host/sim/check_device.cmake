@@ -28,6 +28,11 @@ file(READ ${DATA}/device.json example)
 if(NOT rc EQUAL 0 OR NOT printed STREQUAL example)
   message(FATAL_ERROR "camsim device (status ${rc}) does not print data/device.json:\n${printed}${err}")
 endif()
+execute_process(COMMAND ${CAMSIM} device --write ${OUT}/written.json RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+file(READ ${OUT}/written.json written)
+if(NOT rc EQUAL 0 OR NOT written STREQUAL example)
+  message(FATAL_ERROR "camsim device --write (status ${rc}) does not write data/device.json:\n${err}")
+endif()
 
 # Bad files: the built-in device with one thing broken.
 set(cases
