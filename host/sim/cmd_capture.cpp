@@ -342,7 +342,9 @@ int runCapture(camsim::SimContext& ctx) {
     std::vector<ControlSet> sets;
     if (!loadSets(sets)) return 2;
     std::vector<std::pair<int, std::string>> which;
-    for (const auto& r : {std::make_pair(camsim::SensorRole::Wide, "back"), std::make_pair(camsim::SensorRole::Front, "front")}) {
+    const std::pair<camsim::SensorRole, const char*> roles[] = {{camsim::SensorRole::Wide, "back"},
+                                                                {camsim::SensorRole::Front, "front"}};
+    for (const auto& r : roles) {
         if (gOpt.sensors != "both" && gOpt.sensors != r.second) continue;
         const camsim::SimSensor* s = camsim::needSensor("capture", r.first);
         if (!s) return 2;

@@ -387,7 +387,9 @@ int runPreview(camsim::SimContext& ctx) {
     auto service = camhal::registerKeloCameraProvider(gOpt.videoBeautyLevel);
 
     std::vector<std::pair<int, std::string>> which;
-    for (const auto& r : {std::make_pair(camsim::SensorRole::Wide, "back"), std::make_pair(camsim::SensorRole::Front, "front")}) {
+    const std::pair<camsim::SensorRole, const char*> roles[] = {{camsim::SensorRole::Wide, "back"},
+                                                                {camsim::SensorRole::Front, "front"}};
+    for (const auto& r : roles) {
         if (gOpt.sensors != "both" && gOpt.sensors != r.second) continue;
         const camsim::SimSensor* s = camsim::needSensor("preview", r.first);
         if (!s) return 2;
