@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "SimCommand.h"
+
 namespace camsim {
 
 namespace {
@@ -289,5 +291,33 @@ nlohmann::ordered_json deviceToJson(const Device& d) {
 }
 
 std::string deviceText(const Device& d) { return deviceToJson(d).dump(2) + "\n"; }
+
+std::string deviceHtml(const Device& d) {
+    std::vector<std::vector<std::string>> sensors, logicals;
+    for (const SimSensor& s : d.sensors) {
+        std::string fourCell = "-";
+        if (s.fourCell.pattern != NSCamHW::FOUR_CELL_SENSOR_NONE)
+            fourCell = std::to_string(s.fourCell.binnedSize.w) + "x" + std::to_string(s.fourCell.binnedSize.h) + " / " +
+                       std::to_string(s.fourCell.fullSize.w) + "x" + std::to_string(s.fourCell.fullSize.h);
+        sensors.push_back({std::to_string(s.id), s.name, roleText(s.role), kFacings[s.facing ? 1 : 0],
+                           std::to_string(s.activeArray.w) + "x" + std::to_string(s.activeArray.h),
+                           ojson(shortest(s.basicZoomRatio)).dump(),
+                           s.cameraType, s.cameraComposition, kColorFilters[s.colorFilter & 3],
+                           std::to_string(s.aeCompensationStep.numerator) + "/" +
+                               std::to_string(s.aeCompensationStep.denominator),
+                           std::to_string(s.aeCompensationMin) + " to " + std::to_string(s.aeCompensationMax),
+                           *s.driverName ? s.driverName : "-", fourCell});
+    }
+    for (const LogicalDevice& l : d.logicals) {
+        std::string ids;
+        for (int id : l.sensorIds) ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+        logicals.push_back({std::to_string(l.id), useText(l.use), ids, l.composition});
+    }
+    return "<p>" + htmlEscape(d.name) + " (camsim device prints it as a device file).</p>\n" +
+           htmlTable({"id", "name", "role", "facing", "active array", "basic zoom", "camera type", "composition",
+                      "colour filter", "AE step", "AE range", "driver name", "4-cell binned / full"},
+                     sensors) +
+           htmlTable({"logical id", "use", "sensors (HAL order)", "composition"}, logicals);
+}
 
 }  // namespace camsim

@@ -17,5 +17,7 @@ bool loadDeviceFile(const std::string& path, Device* out, std::string* err);
 nlohmann::ordered_json deviceToJson(const Device& d);
 // The file's text: what `camsim device` prints and host/sim/data/device.json holds.
 std::string deviceText(const Device& d);
+// The device as the report shows it: its sensors and logical devices.
+std::string deviceHtml(const Device& d);
 
 }  // namespace camsim

@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     camsim::trace::install(ctx.outDir);
     int status = 0;
     if (demo->parsed()) {
+        ctx.addSection("Device", camsim::deviceHtml(camsim::device()));
         std::vector<const camsim::SimCommand*> order;
         for (const auto& c : cmds)
             if (c.demoOrder >= 0) order.push_back(&c);
