@@ -1,19 +1,31 @@
 #include "FourCellSensor.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include <NSCam/HwInfoHelper.h>
 #include <camhal_testing/Hal3A.h>
 #include <camhal_testing/HwInfo.h>
 
-#include "Device.h"
-
 namespace camsim {
 
-const FourCellSensor& fourCellSensor() {
-    // The back wide sensor, under the driver name the night shot also uses for it.
-    static const FourCellSensor s = {kBackWide, "SENSOR_DRVNAME_S5KGW3SP13QM3503_MIPI_RAW", {4000, 3000},
-                                     {8000, 6000}, NSCamHW::FOUR_CELL_SENSOR_SW_REMOSAIC};
+namespace {
+const SimSensor* firstFourCell() {
+    for (const SimSensor& s : sensors())
+        if (s.fourCell.pattern != NSCamHW::FOUR_CELL_SENSOR_NONE) return &s;
+    return nullptr;
+}
+}  // namespace
+
+FourCellSensor fourCellSensor() {
+    const SimSensor* s = firstFourCell();
+    if (!s) return {-1, "", {}, {}, NSCamHW::FOUR_CELL_SENSOR_NONE};
+    return {s->id, s->driverName, s->fourCell.binnedSize, s->fourCell.fullSize, s->fourCell.pattern};
+}
+
+const SimSensor* needFourCellSensor(const char* command) {
+    const SimSensor* s = firstFourCell();
+    if (!s) std::fprintf(stderr, "camsim %s: the device (%s) has no 4-cell sensor\n", command, device().name.c_str());
     return s;
 }
 
@@ -28,8 +40,9 @@ const std::vector<unsigned char>& fourCellCalibration() {
 }
 
 void registerFourCellSensor() {
-    const FourCellSensor& s = fourCellSensor();
-    camhal::setSensorDriverName(s.sensorId, s.driverName);
+    const FourCellSensor s = fourCellSensor();
+    if (s.sensorId < 0) return;
+    if (*s.driverName) camhal::setSensorDriverName(s.sensorId, s.driverName);
     camhal::SensorHwInfo info;
     info.sizes[NSCamHW::SENSOR_SCENARIO_ID_NORMAL_CAPTURE] = s.captureSize;
     info.sizes[NSCamHW::SENSOR_SCENARIO_ID_CUSTOM3] = s.custom3Size;

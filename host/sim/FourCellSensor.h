@@ -1,11 +1,13 @@
 #pragma once
-// The built-in device's 4-cell sensor: the back wide sensor reads out its
-// full resolution as a quad-Bayer mosaic. Registers what the HAL knows of it:
-// its driver name in the sensor list, its mode sizes and 4-cell pattern, and
-// the remosaic calibration its driver answers.
+// The device's 4-cell sensor (on the built-in device the back wide sensor,
+// which reads out its full resolution as a quad-Bayer mosaic). Registers what
+// the HAL knows of it: its driver name in the sensor list, its mode sizes and
+// 4-cell pattern, and the remosaic calibration its driver answers.
 #include <NSCam/MTypes.h>
 
 #include <vector>
+
+#include "Device.h"
 
 namespace camsim {
 
@@ -17,7 +19,10 @@ struct FourCellSensor {
     int pattern;               // 1: the 4-cell plane is rearranged in software
 };
 
-const FourCellSensor& fourCellSensor();
+// Of the first sensor of the device with a 4-cell pattern (sensorId -1: none).
+FourCellSensor fourCellSensor();
+// That sensor, or null after one line saying the device has none.
+const SimSensor* needFourCellSensor(const char* command);
 // The calibration bytes the driver answers (without the 2-byte count).
 const std::vector<unsigned char>& fourCellCalibration();
 void registerFourCellSensor();

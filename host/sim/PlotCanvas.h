@@ -25,9 +25,9 @@ public:
     void point(int x, int y, Rgb c, int radius = 2);
     void fillRect(int x, int y, int w, int h, Rgb c);
     void frame(int x, int y, int w, int h, Rgb c);
-    // Axis labels in a 3x5 pixel font scaled by `scale`: digits, '.', 'x',
-    // '%', 'U', 'W', 'T' and space; other characters are skipped. Returns the
-    // width drawn.
+    // Axis labels, titles and legends in a 3x5 pixel font scaled by `scale`:
+    // digits, letters (as capitals; 'x' is a small times sign), space and
+    // . % - : ( ) / , =; other characters are skipped. Returns the width drawn.
     int text(int x, int y, const std::string& s, Rgb c, int scale = 2);
     static int textWidth(const std::string& s, int scale = 2) { return static_cast<int>(s.size()) * 4 * scale; }
 

@@ -22,6 +22,9 @@ struct SimContext {
     std::vector<ReportSection> report;
     // Adds a file under outDir and returns its full path (folders created).
     std::string outPath(const std::string& relative) const;
+    // Creates outDir and proves a file can be written in it; false with the
+    // reason in `err` otherwise, so that a command is refused before it runs.
+    bool prepareOutDir(std::string* err) const;
     void addSection(const std::string& title, const std::string& html) { report.push_back({title, html, ""}); }
 };
 
@@ -33,6 +36,7 @@ struct SimCommand {
     std::function<void(CLI::App&)> setup;
     // Runs with the options parsed; returns the exit status.
     std::function<int(SimContext&)> run;
+    bool writesOutput = true;  // false: the output folder is left alone
 };
 
 std::vector<SimCommand>& commands();

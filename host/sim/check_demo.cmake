@@ -9,7 +9,7 @@ if(err MATCHES "AddressSanitizer|runtime error|LeakSanitizer")
   message(FATAL_ERROR "camsim demo: sanitizer report:\n${err}")
 endif()
 file(READ ${OUT}/index.html html)
-foreach(section "Registered providers" "Scenario policy" "Multi-camera zoom" "Preview beauty"
+foreach(section "Device" "Registered providers" "Scenario policy" "Multi-camera zoom" "Preview beauty"
                 "Multi-camera zoom preview" "Dual-camera preview"
         "Portrait (depth and bokeh)" "Capture beauty" "Remosaic" "HDR" "Low-light HDR"
         "Raw noise reduction")

@@ -123,4 +123,5 @@ void setupDiff(CLI::App& app) {
 
 }  // namespace
 
-CAMSIM_COMMAND("diff", "what changed between two output folders (their provider traces)", -1, setupDiff, runDiff);
+CAMSIM_COMMAND("diff", "what changed between two output folders (their provider traces)", -1, setupDiff, runDiff,
+               false);

@@ -29,9 +29,13 @@ constexpr int kW = 640, kH = 480;
 int gFrames = 3;
 
 int runDual(camsim::SimContext& ctx) {
+    const camsim::LogicalDevice* back = camsim::needLogical("dual", camsim::LogicalUse::Zoom);
+    const camsim::SimSensor* wide = back ? camsim::needSensor("dual", camsim::SensorRole::Wide) : nullptr;
+    const camsim::SimSensor* ultra = wide ? camsim::needSensor("dual", camsim::SensorRole::UltraWide) : nullptr;
+    if (!ultra) return 2;
     camsim::registerStaticMetadata();
     const MINT32 savedDevice = StereoSettingProvider::__logicalDeviceID;
-    StereoSettingProvider::__logicalDeviceID = camsim::kLogicalBack;
+    StereoSettingProvider::__logicalDeviceID = back->id;
     auto drv = camhal::ProviderDriver<Join>::fromRegistry("KeloDualS_Plugin");
     if (!drv) {
         std::fprintf(stderr, "camsim dual: no KeloDualS_Plugin provider registered\n");
@@ -43,8 +47,9 @@ int runDual(camsim::SimContext& ctx) {
     sel.mMaxOutputSize = MSize(kW, kH);
     drv.negotiate(sel);
     drv.init();
-    const camsim::SimSensor* wide = camsim::sensor(camsim::kBackWide);
-    const camsim::SimSensor* ultra = camsim::sensor(camsim::kBackUltraWide);
+    // A 16:9 crop of the wide's active array, the AE region in its middle.
+    const MSize aa = wide->activeArray;
+    const MRect crop(0, (aa.h - aa.w * 9 / 16) / 2, aa.w, aa.w * 9 / 16);
     std::vector<std::vector<std::string>> rows;
     std::shared_ptr<camhal::HostImageBuffer> lastMain1, lastMain2, lastOut;
     for (int i = 0; i < gFrames; ++i) {
@@ -60,8 +65,9 @@ int runDual(camsim::SimContext& ctx) {
         req->mIMetadataApp = camhal::metadataHandle(camhal::MetaBuilder()
                                                         .f(KELO_CONTROL_ZOOM_RATIO, 1.0f)
                                                         .i32(KELO_CONTROL_CURRENT_UI_MODE, 5)
-                                                        .rect(MTK_SCALER_CROP_REGION, MRect(0, 375, 4000, 2250))
-                                                        .add<MINT32>(ANDROID_CONTROL_AE_REGIONS, {1500, 1000, 2500, 2000, 1})
+                                                        .rect(MTK_SCALER_CROP_REGION, crop)
+                                                        .add<MINT32>(ANDROID_CONTROL_AE_REGIONS,
+                                                                     {aa.w * 3 / 8, aa.h / 3, aa.w * 5 / 8, aa.h * 2 / 3, 1})
                                                         .build());
         req->mIMetadataHal1 = camhal::metadataHandle(camhal::MetaBuilder()
                                                          .rect(MTK_3A_PRV_CROP_REGION, MRect(0, 0, kW, kH))

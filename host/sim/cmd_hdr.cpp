@@ -80,7 +80,8 @@ int runHdr(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim hdr: --width/--height: even, 64x48 to 8000x6000\n");
         return 2;
     }
-    const camsim::SimSensor* s = camsim::sensor(camsim::kBackWide);
+    const camsim::SimSensor* s = camsim::needSensor("hdr", camsim::SensorRole::Wide);
+    if (!s) return 2;
     camsim::startBurstHost();
     const std::vector<float> evs = planEvs(gOpt.frames);
     camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,

@@ -30,4 +30,4 @@ int runList(camsim::SimContext& ctx) {
 
 }  // namespace
 
-CAMSIM_COMMAND("list", "list the registered providers per kind", 0, nullptr, runList);
+CAMSIM_COMMAND("list", "list the registered providers per kind", 0, nullptr, runList, false);

@@ -120,7 +120,8 @@ int runLlhdr(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim llhdr: --width/--height: 64x48 to 8000x6000\n");
         return 2;
     }
-    const camsim::SimSensor* s = camsim::sensor(camsim::kBackWide);
+    const camsim::SimSensor* s = camsim::needSensor("llhdr", camsim::SensorRole::Wide);
+    if (!s) return 2;
     camsim::startBurstHost();
     camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
                          camhal::reply::customEV(static_cast<MINT32>(kEvs.size()), kEvs));

@@ -67,8 +67,7 @@ bool savePlane(const std::string& path, const IImageBuffer& img) {
 
 void scriptHost() {
     camhal::resetHal3A();
-    camhal::setSensorDriverName(camsim::kBackWide, "SENSOR_DRVNAME_S5KGW3SP13QM3503_MIPI_RAW");
-    camhal::setSensorDriverName(camsim::kFront, "SENSOR_DRVNAME_IMX355QM3505_MIPI_RAW");
+    camsim::registerSensorDriverNames();
     camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting,
                          camhal::reply::customEV(kFrames, std::vector<float>(kEVs, kEVs + kFrames)));
     NS3Av3::CaptureParam_T exp{};
@@ -88,7 +87,7 @@ void scriptHost() {
 camhal::BurstDriver makeBurst(NSPipelinePlugin::PipelinePlugin<NSPipelinePlugin::MultiFrame>::IProviderPtr p,
                               std::mt19937& rng) {
     camhal::BurstDriver d(std::move(p));
-    d.sensorId = camsim::kBackWide;
+    d.sensorId = camsim::sensorWithRole(camsim::SensorRole::Wide)->id;
     d.imageSize = MSize(gOpt.width, gOpt.height);
     d.appControl = camhal::MetaBuilder()
                        .i32(KELO_CONTROL_CURRENTMODE, 0x80000)
@@ -117,6 +116,7 @@ int runNight(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim night: the size must be at least 192x192, width a multiple of 4\n");
         return 2;
     }
+    if (!camsim::needSensor("night", camsim::SensorRole::Wide)) return 2;
     camsim::startBurstHost();
     scriptHost();
     std::mt19937 rng(gOpt.seed);

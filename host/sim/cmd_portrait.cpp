@@ -131,12 +131,14 @@ double meanDepth(const IImageBuffer& map, const Scene& s, const std::function<bo
     return n ? sum / double(n) : 0.0;
 }
 
-// The face's corners in the active array's coordinates (4000 x 3000 over the image).
+// The face's corners in the active array's coordinates of the dual device's
+// main sensor (its whole array over the image).
 MRect activeFaceBox(const Scene& s) {
+    const MSize aa = camsim::sensor(camsim::logicalDualSensors().front())->activeArray;
     auto toActive = [&](int v, int img, int active) { return static_cast<int>(int64_t(v) * active / img); };
     MRect f = s.faceBox();
-    return MRect(MPoint(toActive(f.p.x, s.w, 4000), toActive(f.p.y, s.h, 3000)),
-                 MSize(toActive(f.s.w, s.w, 4000), toActive(f.s.h, s.h, 3000)));
+    return MRect(MPoint(toActive(f.p.x, s.w, aa.w), toActive(f.p.y, s.h, aa.h)),
+                 MSize(toActive(f.s.w, s.w, aa.w), toActive(f.s.h, s.h, aa.h)));
 }
 
 IMetadata portraitApp(const Scene& s, MINT32 engineerMode = 0) {
@@ -262,10 +264,12 @@ int runPortrait(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim portrait: --disparity is 0 to a quarter of the width\n");
         return 2;
     }
+    const camsim::LogicalDevice* dual = camsim::needLogical("portrait", camsim::LogicalUse::Dual);
+    if (!dual) return 2;
     camsim::registerStaticMetadata();
     kelostandin::reset();
     kelostandin::setRecordBlocks(true);
-    StereoSettingProvider::__logicalDeviceID = camsim::kLogicalDual;
+    StereoSettingProvider::__logicalDeviceID = dual->id;
     StereoSettingProvider::__imageRatio = StereoHAL::eRatio_4_3;
 
     const int W = gOpt.width, H = gOpt.height;

@@ -387,8 +387,14 @@ int runPreview(camsim::SimContext& ctx) {
     auto service = camhal::registerKeloCameraProvider(gOpt.videoBeautyLevel);
 
     std::vector<std::pair<int, std::string>> which;
-    if (gOpt.sensors == "both" || gOpt.sensors == "back") which.emplace_back(camsim::kBackWide, "back");
-    if (gOpt.sensors == "both" || gOpt.sensors == "front") which.emplace_back(camsim::kFront, "front");
+    const std::pair<camsim::SensorRole, const char*> roles[] = {{camsim::SensorRole::Wide, "back"},
+                                                                {camsim::SensorRole::Front, "front"}};
+    for (const auto& r : roles) {
+        if (gOpt.sensors != "both" && gOpt.sensors != r.second) continue;
+        const camsim::SimSensor* s = camsim::needSensor("preview", r.first);
+        if (!s) return 2;
+        which.emplace_back(s->id, r.second);
+    }
     if (which.empty()) {
         std::fprintf(stderr, "camsim preview: --sensors is back, front or both\n");
         return 2;

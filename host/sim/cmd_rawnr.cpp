@@ -86,6 +86,8 @@ int runRawnr(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim rawnr: the size must be 192x192 to 8000x6000, width a multiple of 4\n");
         return 2;
     }
+    const camsim::SimSensor* wide = camsim::needSensor("rawnr", camsim::SensorRole::Wide);
+    if (!wide) return 2;
     camsim::startBurstHost();
     camhal::resetTuning();
     std::mt19937 rng(gOpt.seed);
@@ -107,7 +109,7 @@ int runRawnr(camsim::SimContext& ctx) {
         kelostandin::setRecordBlocks(true);
         const size_t tuningBefore = camhal::tuningCalls().size();
         camhal::BurstDriver d(drv.provider());
-        d.sensorId = camsim::kBackWide;
+        d.sensorId = wide->id;
         d.imageSize = MSize(gOpt.width, gOpt.height);
         d.appControl = camhal::MetaBuilder()
                            .i32(KELO_CONTROL_RAWNR_CAPTURE, 1)

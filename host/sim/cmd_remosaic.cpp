@@ -184,13 +184,14 @@ int runRemosaic(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim remosaic: --width and --height are multiples of 4 up to 8000x6000\n");
         return 2;
     }
+    if (!camsim::needFourCellSensor("remosaic")) return 2;
     camsim::registerStaticMetadata();
     camsim::registerFourCellSensor();
     if (camhal::dumpRoot().empty()) camhal::setDumpRoot(ctx.outPath("dumps/"));
     kelostandin::reset();
     kelostandin::setRecording(true);
     kelostandin::setRecordBlocks(true);
-    const camsim::FourCellSensor& fc = camsim::fourCellSensor();
+    const camsim::FourCellSensor fc = camsim::fourCellSensor();
 
     auto drv = camhal::ProviderDriver<Raw>::fromRegistry("KELO_Remosaic");
     if (!drv) {
@@ -283,7 +284,8 @@ int runRemosaic(camsim::SimContext& ctx) {
 
     auto shots = kelostandin::calls(kelostandin::Op::ShotStreamProcessV2);
     const size_t calBytes = camsim::fourCellCalibration().size();
-    std::string html = "<p>The back wide sensor (" + camsim::htmlEscape(fc.driverName) + ", capture " +
+    std::string html = "<p>The " + camsim::htmlEscape(camsim::sensor(fc.sensorId)->name) + " sensor (" +
+                       camsim::htmlEscape(fc.driverName) + ", capture " +
                        std::to_string(fc.captureSize.w) + "x" + std::to_string(fc.captureSize.h) + ", custom3 " +
                        std::to_string(fc.custom3Size.w) + "x" + std::to_string(fc.custom3Size.h) +
                        ") reads out a 4-cell mosaic that is rearranged in software. Trace: remosaic/remosaic.json.</p>\n";

@@ -193,7 +193,8 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
     std::uniform_real_distribution<double> shift(-0.75, 0.75);
     camsim::Noise noise(gOpt.seed * 2654435761u + (fail ? 13u : 1u));
     json trace;
-    trace["sensor"] = camsim::kBackTele;
+    const int tele = camsim::sensorWithRole(camsim::SensorRole::Tele)->id;
+    trace["sensor"] = tele;
     trace["zoom"] = gOpt.zoom;
     trace["scriptedFailure"] = fail;
 
@@ -205,7 +206,7 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
         camhal::setProperty("vendor.debug.camera.superzoom.dump", "0");
     }
     camhal::BurstDriver burst(drv.provider());
-    burst.sensorId = camsim::kBackTele;
+    burst.sensorId = tele;
     burst.appControl = appFor(0);
     burst.editApp = [](int i, IMetadata& app) { app = appFor(i); };
     burst.imageSize = MSize(kW, kH);
@@ -306,6 +307,7 @@ int runSrZoom(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim srzoom: --zoom must be positive\n");
         return 2;
     }
+    if (!camsim::needSensor("srzoom", camsim::SensorRole::Tele)) return 2;
     camsim::registerStaticMetadata();
     BurstResult fused, failed;
     int rc = runBurst(ctx, "fused", false, fused);

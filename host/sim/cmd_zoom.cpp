@@ -155,11 +155,23 @@ std::string num(double v, const char* fmt = "%.2f") {
 
 const char* statusText(int s) { return s == 2 ? "stream" : s == 1 ? "standby" : "-"; }
 
+// A sensor's short name on the master panel's levels.
+std::string roleLabel(const camsim::SimSensor& s) {
+    switch (s.role) {
+        case camsim::SensorRole::Wide: return "W";
+        case camsim::SensorRole::UltraWide: return "UW";
+        case camsim::SensorRole::Tele: return "T";
+        default: return "S" + std::to_string(s.id);
+    }
+}
+
 // Chart: x is the zoom ratio on a log axis. Top panel: the master's role per
 // request, zoom-in above zoom-out. Bottom panel: each sensor's preview crop
-// width as a share of its active width, drawn while the sensor streams.
+// width as a share of its active width, drawn while the sensor streams. Each
+// panel has its title, the x axis its own, and the legend under them names
+// every line: the master going up and going down, and each sensor's curve.
 bool writePlot(const std::string& path, const BackDevice& d, const std::vector<Frame>& frames, std::string* err) {
-    const int W = 960, H = 580, left = 50, right = 20, top = 20;
+    const int W = 960, H = 640, left = 50, right = 20, top = 34;
     const int masterH = 180, gap = 40, cropH = 280;
     camsim::PlotCanvas c(W, H);
     const camsim::Rgb grid{220, 220, 220}, axis{60, 60, 60}, inColour{30, 90, 200}, outColour{220, 60, 40};
@@ -203,9 +215,29 @@ bool writePlot(const std::string& path, const BackDevice& d, const std::vector<F
         const int band = masterH / roles;
         return top + masterH - 1 - band * role - band / 2 + (zoomIn ? -8 : 8);
     };
-    const char* roleName[] = {"UW", "W", "T"};
-    for (int role = 0; role < roles && role < 3; ++role)
-        c.text(left - 6 - camsim::PlotCanvas::textWidth(roleName[role]), yOfRole(role, true) + 3, roleName[role], axis);
+    for (int role = 0; role < roles; ++role) {
+        const std::string l = roleLabel(*camsim::sensor(d.byRole[role]));
+        c.text(left - 6 - camsim::PlotCanvas::textWidth(l), yOfRole(role, true) + 3, l, axis);
+    }
+    c.text(left, top - 16, "MASTER SENSOR OF EACH REQUEST", axis);
+    c.text(left, cropTop - 16, "PREVIEW CROP WIDTH / ACTIVE ARRAY WIDTH, ZOOMING IN (LARGE DOT: MASTER)", axis);
+    const std::string xTitle = "ZOOM RATIO (LOG SCALE)";
+    c.text(left + (plotW - camsim::PlotCanvas::textWidth(xTitle)) / 2, cropTop + cropH + 26, xTitle, axis);
+    // Legend: a swatch of each line's colour and what the line is.
+    int lx = left, ly = cropTop + cropH + 50;
+    auto entry = [&](camsim::Rgb col, const std::string& what) {
+        c.line(lx, ly + 4, lx + 24, ly + 4, col, 2);
+        c.point(lx + 12, ly + 4, col, 2);
+        lx += 32 + c.text(lx + 32, ly, what, axis) + 24;
+    };
+    entry(inColour, "MASTER, ZOOM GOING UP");
+    entry(outColour, "MASTER, ZOOM GOING DOWN");
+    ly += 22;
+    lx = left + c.text(left, ly, "CROP CURVES:", axis) + 16;
+    for (int role = 0; role < roles; ++role) {
+        const camsim::SimSensor* s = camsim::sensor(d.byRole[role]);
+        entry(roleColour[role % 3], "SENSOR " + std::to_string(s->id) + " " + s->name);
+    }
     for (bool zoomIn : {true, false}) {
         int px = -1, py = -1;
         for (const Frame& f : frames) {
@@ -269,6 +301,8 @@ std::string notes(const std::vector<Frame>& frames) {
 }
 
 int runZoom(camsim::SimContext& ctx) {
+    const camsim::LogicalDevice* back = camsim::needLogical("zoom", camsim::LogicalUse::Zoom);
+    if (!back) return 2;
     auto create = camsim::productFunction<CreateFn>(kCreateInstance);
     if (!create) {
         std::fprintf(stderr, "camsim zoom: the product has no CustomerSensorControl::createInstance\n");
@@ -282,7 +316,7 @@ int runZoom(camsim::SimContext& ctx) {
     }
     BackDevice d = makeDevice(gOptions.maxRatio);
     SensorControlParamInit init;
-    init.deviceId = camsim::kLogicalBack;
+    init.deviceId = back->id;
     init.sensorIds = d.sensorIds;
     policy->init(init);
     camsim::ZoomPreviewSim preview;
@@ -351,10 +385,9 @@ int runZoom(camsim::SimContext& ctx) {
                        " requests; the HAL's recommendation and ready flags trail by " + std::to_string(gOptions.lag) +
                        " requests, and each request's master is fed back as the current master.</p>\n"
                        "<p><img src=\"zoom/zoom_sweep.png\" style=\"max-width:90%\"></p>\n"
-                       "<p>Top: master's role against the zoom ratio (log axis; blue zoom-in, red zoom-out, "
-                       "grey lines at the break points). Bottom: preview crop width as a share of the active "
-                       "width while a sensor streams on the zoom-in (green ultra-wide, blue wide, orange tele; "
-                       "large dots mark the master).</p>\n" +
+                       "<p>Top: master's role against the zoom ratio (log axis; grey lines at the break "
+                       "points). Bottom: preview crop width as a share of the active width while a sensor streams "
+                       "on the zoom-in; large dots mark the master. The legend under the chart names each line.</p>\n" +
                        notes(frames) + camsim::htmlTable(header, rows) +
                        "<p>Table as text: zoom/zoom_sweep.tsv</p>\n";
     ctx.addSection("Multi-camera zoom: master hand-over and crops", html);

@@ -1,5 +1,6 @@
 // camsim: loads the product library as the HAL does and drives it on a
-// built-in device. `camsim demo` runs every scenario into an output folder.
+// device, the built-in one or one from `--device FILE`. `camsim demo` runs
+// every scenario into an output folder.
 #include <NSCam/Utils/ULog.h>
 #include <camhal_testing/Host.h>
 
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Device.h"
+#include "DeviceFile.h"
 #include "ProductLibrary.h"
 #include "SimCommand.h"
 #include "trace/Report.h"
@@ -45,9 +48,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> props;
     std::string propsFile;
     int logLevel = 2;
+    std::string deviceFile;
     app.add_option("--out", ctx.outDir, "output folder")->capture_default_str();
     app.add_option("--prop", props, "set a system property, key=value (repeatable)");
     app.add_option("--props", propsFile, "file of key=value lines to set as properties");
+    app.add_option("--device", deviceFile, "JSON file of the device to run on (default: the built-in one)");
     app.add_option("--log", logLevel, "HAL log detail level (5 debug, 3 info, 2 warning)")->capture_default_str();
 
     std::vector<camsim::SimCommand>& cmds = camsim::commands();
@@ -63,6 +68,27 @@ int main(int argc, char** argv) {
     CLI::App* demo = app.add_subcommand("demo", "run every scenario of the library into the output folder");
 
     CLI11_PARSE(app, argc, argv);
+
+    // Everything the run is on is checked before anything of it runs.
+    if (!deviceFile.empty()) {
+        camsim::Device d;
+        std::string why;
+        if (!camsim::loadDeviceFile(deviceFile, &d, &why)) {
+            std::fprintf(stderr, "camsim: %s\n", why.c_str());
+            return 2;
+        }
+        camsim::useDevice(d);
+    }
+    bool writes = demo->parsed();
+    for (const auto& s : subs)
+        if (s.first->parsed() && s.second->writesOutput) writes = true;
+    if (writes) {
+        std::string why;
+        if (!ctx.prepareOutDir(&why)) {
+            std::fprintf(stderr, "camsim: %s\n", why.c_str());
+            return 2;
+        }
+    }
 
     NSCam::Utils::ULog::sDetailsLevel = logLevel;
     for (const auto& kv : props) {
@@ -90,6 +116,7 @@ int main(int argc, char** argv) {
     camsim::trace::install(ctx.outDir);
     int status = 0;
     if (demo->parsed()) {
+        ctx.addSection("Device", camsim::deviceHtml(camsim::device()));
         std::vector<const camsim::SimCommand*> order;
         for (const auto& c : cmds)
             if (c.demoOrder >= 0) order.push_back(&c);
