@@ -18,7 +18,7 @@ namespace policy {
 namespace scenariomgr {
 
 // Read once at load, before the HAL can call any hook.
-bool gIsLowMemoryDevice = property_get_bool("ro.config.low_ram", 0) != 0;
+KELO_EXPORT bool gIsLowMemoryDevice = property_get_bool("ro.config.low_ram", 0) != 0;
 
 namespace {
 
@@ -64,7 +64,7 @@ ModelGroup modelGroup() {
 
 }  // namespace
 
-bool customer_get_capture_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) try {
+KELO_EXPORT bool customer_get_capture_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) try {
     if (!pAppMetadata) {
         MY_LOGE("pAppMetadata is invalid nullptr!");
         return false;
@@ -136,7 +136,7 @@ bool customer_get_capture_scenario(int& scenario, ScenarioHint const& hint, IMet
     return false;
 }
 
-bool customer_get_capture_config_by_scenario(int scenario, ScenarioHint const& hint,
+KELO_EXPORT bool customer_get_capture_config_by_scenario(int scenario, ScenarioHint const& hint,
                                              CaptureScenarioConfig& config) try {
     switch (scenario) {
         case CUS_CAP_RAW_REPROCESS:
@@ -172,14 +172,14 @@ bool customer_get_capture_config_by_scenario(int scenario, ScenarioHint const& h
     return false;
 }
 
-bool customer_get_capture_scenario(int& scenario, ScenarioFeatures& features, CaptureScenarioConfig& config,
+KELO_EXPORT bool customer_get_capture_scenario(int& scenario, ScenarioFeatures& features, CaptureScenarioConfig& config,
                                    ScenarioHint const& hint, IMetadata const* pAppMetadata) {
     if (!customer_get_capture_scenario(scenario, hint, pAppMetadata)) return false;
     (void)customer_get_capture_config_by_scenario(scenario, hint, config);
     return customer_get_features_table_by_scenario(scenario, features, hint);
 }
 
-bool customer_update_capture_feature_combination(ScenarioFeatures& features, IMetadata const* pAppMetadata) try {
+KELO_EXPORT bool customer_update_capture_feature_combination(ScenarioFeatures& features, IMetadata const* pAppMetadata) try {
     if (!pAppMetadata) {
         MY_LOGW("pAppMetadata is invalid nullptr!");
         return false;
@@ -224,7 +224,7 @@ bool customer_update_capture_feature_combination(ScenarioFeatures& features, IMe
     return false;
 }
 
-bool customer_get_streaming_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) try {
+KELO_EXPORT bool customer_get_streaming_scenario(int& scenario, ScenarioHint const& hint, IMetadata const* pAppMetadata) try {
     if (!pAppMetadata) {
         MY_LOGE("pAppMetadata is invalid nullptr!");
         return false;
@@ -256,7 +256,7 @@ bool customer_get_streaming_scenario(int& scenario, ScenarioHint const& hint, IM
     return false;
 }
 
-bool customer_get_streaming_config(int /*scenario*/, ScenarioFeatures const& /*features*/,
+KELO_EXPORT bool customer_get_streaming_config(int /*scenario*/, ScenarioFeatures const& /*features*/,
                                    StreamingScenarioConfig& config, ScenarioHint const& hint,
                                    IMetadata const* pAppMetadata, bool isQM3502Excluded) try {
     const ModelGroup group = modelGroup();
@@ -286,7 +286,7 @@ bool customer_get_streaming_config(int /*scenario*/, ScenarioFeatures const& /*f
     return false;
 }
 
-bool customer_get_streaming_scenario(int& scenario, ScenarioFeatures& features, StreamingScenarioConfig& config,
+KELO_EXPORT bool customer_get_streaming_scenario(int& scenario, ScenarioFeatures& features, StreamingScenarioConfig& config,
                                      ScenarioHint const& hint, IMetadata const* pAppMetadata, bool isQM3502Excluded) {
     if (!customer_get_streaming_scenario(scenario, hint, pAppMetadata)) return false;
     if (!customer_get_features_table_by_scenario(scenario, features, hint)) return false;
@@ -294,7 +294,7 @@ bool customer_get_streaming_scenario(int& scenario, ScenarioFeatures& features, 
     return true;
 }
 
-bool customer_get_features_table_by_scenario(int scenario, ScenarioFeatures& features, ScenarioHint const& hint) try {
+KELO_EXPORT bool customer_get_features_table_by_scenario(int scenario, ScenarioFeatures& features, ScenarioHint const& hint) try {
     const ScenarioFeaturesTable& logical = gCustomerScenarioFeaturesMaps;
     const ScenarioFeaturesTable* table = &logical;
     const char* tableName = "logical map";

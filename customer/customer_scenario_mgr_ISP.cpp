@@ -24,7 +24,7 @@ const ::kelo::LogScopeSpec kFuncLifeScope = {KELO_LOG_TAG, KELO_LOG_MODULE, KELO
 
 }  // namespace
 
-bool customer_get_isp_hidl_capture_scenario(int& scenario, ScenarioHint const& hint,
+KELO_EXPORT bool customer_get_isp_hidl_capture_scenario(int& scenario, ScenarioHint const& hint,
                                             IMetadata const* pAppMetadata) try {
     auto scope = ::kelo::makeUniqueScope(kFuncLifeScope, __FUNCTION__);
     if (!pAppMetadata) {
@@ -47,7 +47,7 @@ bool customer_get_isp_hidl_capture_scenario(int& scenario, ScenarioHint const& h
     return false;
 }
 
-bool customer_get_isp_hidl_features_table_by_scenario(int scenario, ScenarioFeatures& features) try {
+KELO_EXPORT bool customer_get_isp_hidl_features_table_by_scenario(int scenario, ScenarioFeatures& features) try {
     const ScenarioFeaturesTable& table = gCustomerIspHidlScenarioFeaturesMaps;
     MY_LOGD("scenario:%d, table size:%zu", scenario, table.size());
     if (const ScenarioFeatures* found = detail::findScenarioFeatures(table, scenario)) {
@@ -62,12 +62,12 @@ bool customer_get_isp_hidl_features_table_by_scenario(int scenario, ScenarioFeat
     return false;
 }
 
-bool customer_get_isp_hidl_capture_config_by_scenario(int /*scenario*/, CaptureScenarioConfig& /*config*/) {
+KELO_EXPORT bool customer_get_isp_hidl_capture_config_by_scenario(int /*scenario*/, CaptureScenarioConfig& /*config*/) {
     // The reprocessing flow keeps the HAL's buffer configuration.
     return true;
 }
 
-bool customer_get_isp_hidl_capture_scenario(int& scenario, ScenarioFeatures& features,
+KELO_EXPORT bool customer_get_isp_hidl_capture_scenario(int& scenario, ScenarioFeatures& features,
                                             CaptureScenarioConfig& /*config*/, ScenarioHint const& hint,
                                             IMetadata const* pAppMetadata) {
     if (!customer_get_isp_hidl_capture_scenario(scenario, hint, pAppMetadata)) return false;

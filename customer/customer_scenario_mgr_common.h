@@ -4,6 +4,7 @@
 #include <NSCam/IMetadata.h>
 #include <NSCam/pipeline/policy/ScenarioMgr.h>
 
+#include "keloalgo/KeloExport.h"
 #include "keloalgo/KeloMetadata.h"
 
 #include <cstdint>

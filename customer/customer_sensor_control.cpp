@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <exception>
 
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 #include "keloalgo/KeloLog.h"
 #include "keloalgo/KeloRegistration.h"
 #include "keloalgo/SatBlockLock.h"

@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "keloalgo/KeloExport.h"
+
 namespace NSCam {
 namespace v3 {
 namespace pipeline {
@@ -15,7 +17,7 @@ namespace sensorcontrol {
 
 class CustomerSensorControl : public ISensorControl {
 public:
-    static std::shared_ptr<CustomerSensorControl> createInstance(unsigned long value);
+    KELO_EXPORT static std::shared_ptr<CustomerSensorControl> createInstance(unsigned long value);
 
     explicit CustomerSensorControl(unsigned long value) : mValue(value) {}
     ~CustomerSensorControl() override = default;
@@ -41,9 +43,9 @@ private:
     MUINT32 lastCameraRole = 0;
 };
 
-bool customer_decision_sensor_control(SensorControlParamOut& out, SensorControlParamIn const& in);
+KELO_EXPORT bool customer_decision_sensor_control(SensorControlParamOut& out, SensorControlParamIn const& in);
 // Bokeh: the first two sensors stream, the first is master, default crops.
-bool decision_sensor_control_always_streaming(SensorControlParamOut& out, SensorControlParamIn const& in);
+KELO_EXPORT bool decision_sensor_control_always_streaming(SensorControlParamOut& out, SensorControlParamIn const& in);
 
 }  // namespace sensorcontrol
 }  // namespace policy

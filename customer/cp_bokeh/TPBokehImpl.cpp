@@ -20,7 +20,7 @@
 #include <ctime>
 #include <vector>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
 #include "keloalgo/DualShot.h"
 #include "keloalgo/HandleGuards.h"
@@ -30,7 +30,7 @@
 #include "keloalgo/KeloRegistration.h"
 #include "keloalgo/SensorStatic.h"
 #include "keloalgo/ImageInfo2.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 using namespace NSCam;
 using namespace NSCam::NSPipelinePlugin;

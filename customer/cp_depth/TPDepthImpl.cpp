@@ -25,7 +25,7 @@
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/KeloRegistration.h"
 #include "keloalgo/ImageInfo2.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 using namespace NSCam;
 using namespace NSCam::NSPipelinePlugin;

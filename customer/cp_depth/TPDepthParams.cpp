@@ -11,7 +11,7 @@
 #include "keloalgo/KeloMetadata.h"
 #include "keloalgo/Saturate.h"
 #include "keloalgo/SensorStatic.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 using namespace NSCam;
 

@@ -6,8 +6,8 @@
 #include <NSCam/IMetadata.h>
 #include <NSCam/MTypes.h>
 
-#include "keloalgo/CameraAlgoParams.h"
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/CameraAlgoParams.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelo {
 namespace depth {

@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
 #include "keloalgo/KeloLogScope.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 // The unit's log scope: entry and exit lines of an operation when
 // "vendor.debug.camera.tpfb.log" is non-zero at the scope's creation.

@@ -10,10 +10,11 @@
 // the frame stage with its one algorithm call.
 #include <pthread.h>
 
+#include "keloalgo/KeloExport.h"
 #include "multiframe/BurstProvider.h"
 
 // Serialises init, uninit and process of every instance.
-extern pthread_mutex_t zoomprocesslock;
+extern KELO_EXPORT pthread_mutex_t zoomprocesslock;
 
 class SuperSensorZoom : public kelo::mf::BurstProvider {
 public:

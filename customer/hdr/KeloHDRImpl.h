@@ -7,9 +7,10 @@
 #include <pthread.h>
 
 #include "hdr/HdrSteps.h"
+#include "keloalgo/KeloExport.h"
 #include "multiframe/BurstProvider.h"
 
-extern pthread_mutex_t hdrprocesslock;
+extern KELO_EXPORT pthread_mutex_t hdrprocesslock;
 
 class KeloHDRProviderImpl : public kelo::mf::BurstProvider {
 public:

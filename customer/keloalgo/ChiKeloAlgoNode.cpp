@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "keloalgo/KeloLog.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 pthread_mutex_t g_shot_process_Lock = PTHREAD_MUTEX_INITIALIZER;
 std::atomic<int32_t> gAlgoNodeLogLevel{0};

@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "keloalgo/KeloAlgoCallbacks.h"
+#include "kelo3rd/KeloAlgoCallbacks.h"
+#include "keloalgo/KeloExport.h"
 
 enum KeloNodeInstanceId : int32_t {
     NODE_INSTANCE_ID_MEMCPY = 99,
@@ -32,9 +33,9 @@ enum KeloNodeInstanceId : int32_t {
 };
 
 // Held around the stages of every capture node, inside the family mutex.
-extern pthread_mutex_t g_shot_process_Lock;
+extern KELO_EXPORT pthread_mutex_t g_shot_process_Lock;
 // The level last handed to the algorithm library.
-extern std::atomic<int32_t> gAlgoNodeLogLevel;
+extern KELO_EXPORT std::atomic<int32_t> gAlgoNodeLogLevel;
 // The duplicate of the last depth buffer descriptor, 0 when none is held.
 extern std::atomic<int32_t> gDualDepthFd;
 

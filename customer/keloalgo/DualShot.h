@@ -6,7 +6,7 @@
 // own texts.
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
 
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace kelo {
 

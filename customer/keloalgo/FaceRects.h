@@ -16,7 +16,7 @@
 //                         bottom = y + height (saturated to the int32 range).
 #include <NSCam/IMetadata.h>
 
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelo {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <limits>
 
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelo {
 

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include "keloalgo/KeloExport.h"
+
 namespace kelo {
 
 class UnitInitializer {
@@ -48,7 +50,8 @@ private:
 }  // namespace kelo
 
 #define KELO_REGISTER_PROVIDER(KIND, CLASS, FAMILY_MUTEX)                                        \
-    std::shared_ptr<::NSCam::NSPipelinePlugin::PipelinePlugin<::NSCam::NSPipelinePlugin::KIND>::IProvider> \
+    KELO_EXPORT std::shared_ptr<                                                                  \
+        ::NSCam::NSPipelinePlugin::PipelinePlugin<::NSCam::NSPipelinePlugin::KIND>::IProvider>    \
         _CreatePluginProvider_##CLASS() {                                                         \
         return std::make_shared<                                                                  \
             ::NSCam::NSPipelinePlugin::Interceptor<::NSCam::NSPipelinePlugin::KIND, CLASS>>(#CLASS); \

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelo {
 

@@ -7,10 +7,11 @@
 // selection rule, plan, per-frame settings and translation (llhdr/LLHdrSteps.h).
 #include <pthread.h>
 
+#include "keloalgo/KeloExport.h"
 #include "llhdr/LLHdrSteps.h"
 #include "multiframe/BurstProvider.h"
 
-extern pthread_mutex_t llhdrprocesslock;
+extern KELO_EXPORT pthread_mutex_t llhdrprocesslock;
 
 class KeloLLHDRProviderImp : public kelo::mf::BurstProvider {
 public:

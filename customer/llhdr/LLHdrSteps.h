@@ -9,8 +9,8 @@
 
 #include <cstddef>
 
-#include "keloalgo/CameraAlgoParams.h"
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/CameraAlgoParams.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelo {
 namespace llhdr {

@@ -71,11 +71,11 @@
 #include <mutex>
 #include <vector>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 #include "multiframe/CaptureBracketing.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
 #include "keloalgo/SensorStatic.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace kelo {
 namespace mf {

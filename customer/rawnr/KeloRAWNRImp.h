@@ -11,10 +11,11 @@
 
 #include <cstdint>
 
+#include "keloalgo/KeloExport.h"
 #include "keloalgo/SensorStatic.h"
 #include "multiframe/BurstProvider.h"
 
-extern pthread_mutex_t rawnrprocesslock;
+extern KELO_EXPORT pthread_mutex_t rawnrprocesslock;
 
 namespace kelo {
 namespace rawnr {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 class RemosaicProviderImpl : public NSCam::NSPipelinePlugin::RawPlugin::IProvider, public ChiKeloAlgoNode {
 public:

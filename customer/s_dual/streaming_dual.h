@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 #include "s_fb/PreviewTranslation.h"
 
 class S_DUAL_Plugin : public NSCam::NSPipelinePlugin::JoinPlugin::IProvider, public kelo::PreviewTranslation {

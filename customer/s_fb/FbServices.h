@@ -8,7 +8,7 @@
 #include <utils/StrongPointer.h>
 
 #include "keloalgo/HandleGuards.h"
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelo {
 namespace fb {

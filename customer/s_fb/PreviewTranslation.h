@@ -13,9 +13,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace kelo {
 

@@ -14,13 +14,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 #include "keloalgo/ChiKeloAlgoNode.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
+#include "keloalgo/KeloExport.h"
 #include "s_fb/PreviewTranslation.h"
 
 // Family mutex of the preview beauty provider.
-extern pthread_mutex_t mfblock;
+extern KELO_EXPORT pthread_mutex_t mfblock;
 
 class Algorithm_Preview : public NSCam::NSPipelinePlugin::JoinPlugin::IProvider, public kelo::PreviewTranslation {
 public:

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "keloalgo/CameraAlgoParams.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/CameraAlgoParams.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 class S_SAT_Plugin : public NSCam::NSPipelinePlugin::JoinPlugin::IProvider {
 public:

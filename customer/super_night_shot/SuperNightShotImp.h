@@ -5,9 +5,10 @@
 // The collection and completion are the burst frame's (multiframe/BurstProvider.h).
 #include <pthread.h>
 
+#include "keloalgo/KeloExport.h"
 #include "multiframe/BurstProvider.h"
 
-extern pthread_mutex_t snsprocesslock;
+extern KELO_EXPORT pthread_mutex_t snsprocesslock;
 
 class KeloSNSProviderImpl : public kelo::mf::BurstProvider {
 public:

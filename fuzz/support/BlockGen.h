@@ -1,7 +1,7 @@
 #pragma once
 // What the algorithm library left in its own blocks, from the fuzz stream:
 // the library is outside input too. Ordinary: the fresh block as it is.
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 #include "support/FuzzInput.h"
 
 namespace kfuzz {

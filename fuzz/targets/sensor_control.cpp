@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "customer_sensor_control.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 #include "support/FuzzTarget.h"
 #include "support/Ledger.h"
 #include "support/Stats.h"

@@ -2,7 +2,7 @@
 // Pixel work of the stand-in's dual-camera operations (internal). Both return
 // 0, or 1 when a record is missing or its geometry does not fit its
 // descriptor (nothing written then).
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelostandin {
 namespace detail {

@@ -31,7 +31,7 @@
 // mapped for its plane sizes (nothing is written then).
 #include <vector>
 
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelostandin {
 namespace detail {

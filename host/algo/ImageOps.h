@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "keloalgo/CameraAlgoParams.h"
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/CameraAlgoParams.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelostandin {
 namespace detail {

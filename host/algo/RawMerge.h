@@ -14,8 +14,8 @@
 // record has no usable plane 0 or cannot be mapped (nothing written then).
 #include <vector>
 
-#include "keloalgo/CameraAlgoParams.h"
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/CameraAlgoParams.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 namespace kelostandin {
 namespace detail {

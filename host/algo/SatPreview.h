@@ -1,6 +1,6 @@
 #pragma once
 // The stand-in's multi-camera zoom preview merge (internal); see SatPreview.cpp.
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace kelostandin {
 namespace detail {

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <utility>
 
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace {
 

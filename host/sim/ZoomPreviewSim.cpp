@@ -15,7 +15,7 @@
 #include "Device.h"
 #include "MultiCamScene.h"
 #include "PngWriter.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace camsim {
 

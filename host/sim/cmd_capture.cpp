@@ -28,7 +28,7 @@
 #include "PngWriter.h"
 #include "SceneNoise.h"
 #include "SimCommand.h"
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "MultiCamScene.h"
 #include "PngWriter.h"
 #include "SimCommand.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace {
 

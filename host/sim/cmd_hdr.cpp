@@ -27,7 +27,7 @@
 #include "MetaJson.h"
 #include "PngWriter.h"
 #include "SimCommand.h"
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 
 namespace {
 

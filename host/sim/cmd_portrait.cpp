@@ -23,7 +23,7 @@
 #include "Device.h"
 #include "PngWriter.h"
 #include "SimCommand.h"
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 
 namespace {
 

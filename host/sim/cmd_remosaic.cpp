@@ -24,7 +24,7 @@
 #include "PngWriter.h"
 #include "RawPicture.h"
 #include "SimCommand.h"
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 
 namespace {
 

@@ -18,7 +18,6 @@
 #include "ProductLibrary.h"
 #include "SimCommand.h"
 #include "ZoomPreviewSim.h"
-#include "customer_sensor_control.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ using namespace NSCam::v3::pipeline::policy::sensorcontrol;
 
 constexpr const char* kCreateInstance =
     "_ZN5NSCam2v38pipeline6policy13sensorcontrol21CustomerSensorControl14createInstanceEm";
-using CreateFn = std::shared_ptr<CustomerSensorControl> (*)(unsigned long);
+using CreateFn = CustomerSensorControlFactory;
 
 struct ZoomOptions {
     int steps = 40;      // requests per direction
@@ -309,7 +308,7 @@ int runZoom(camsim::SimContext& ctx) {
         return 1;
     }
     // The HAL holds the policy by its interface; so does the simulator.
-    std::shared_ptr<ISensorControl> policy = create(0);
+    std::shared_ptr<ISensorControl> policy = asSensorControl(create(0));
     if (!policy) {
         std::fprintf(stderr, "camsim zoom: createInstance gave no policy\n");
         return 1;

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 #include "support/ShotRecords.h"
 
 namespace {

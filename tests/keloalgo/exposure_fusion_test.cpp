@@ -12,7 +12,7 @@
 #include <random>
 
 #include "keloalgo/ImageInfo2.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace {
 

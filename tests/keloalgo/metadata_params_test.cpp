@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 #include "keloalgo/FaceResult.h"
 #include "keloalgo/KeloMetadata.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "keloalgo/ImageInfo2.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace {
 

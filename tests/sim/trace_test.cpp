@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 #include "support/Ledger.h"
 #include "trace/Trace.h"
 

@@ -14,13 +14,14 @@
 #include <gtest/gtest.h>
 #include <kelo_standin/AlgoRecorder.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "keloalgo/ChiKeloAlgoNode.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace support {
 
@@ -133,10 +134,15 @@ private:
 // Runs `body` in a fresh copy of the test binary (a function-static record
 // is filled by the first instance of the process); the check passes when
 // `body` returns 0 there. Nonzero values name the first failed condition.
-#define DUAL_EXPECT_IN_FRESH_PROCESS(body)                                   \
-    do {                                                                     \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                      \
-        EXPECT_EXIT(std::exit((body)()), ::testing::ExitedWithCode(0), ""); \
+// Under user-mode emulation the binary cannot exec itself (the host kernel
+// does not run the target's executables), so the arm64 test preset sets
+// KELOCAM_FRESH_PROCESS_STYLE=fast: a forked child, as fresh as a new process
+// there because ctest runs every test in a process of its own.
+#define DUAL_EXPECT_IN_FRESH_PROCESS(body)                                                    \
+    do {                                                                                      \
+        const char* style_ = std::getenv("KELOCAM_FRESH_PROCESS_STYLE");                      \
+        GTEST_FLAG_SET(death_test_style, style_ && *style_ ? style_ : "threadsafe");          \
+        EXPECT_EXIT(std::exit((body)()), ::testing::ExitedWithCode(0), "");                  \
     } while (0)
 
 }  // namespace support

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 
 namespace camsim {
 namespace trace {

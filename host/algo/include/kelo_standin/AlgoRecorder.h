@@ -55,7 +55,7 @@
 #include <memory>
 #include <vector>
 
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace kelostandin {
 

@@ -20,7 +20,7 @@
 // a zoom ratio is not a positive finite number.
 #include <functional>
 
-#include "keloalgo/CameraAlgoParams.h"
+#include "kelo3rd/CameraAlgoParams.h"
 
 // Returns 0, or 1 (STATE_FAIL) when the block cannot be used.
 int keloStandinPreviewZoom(CameraAlgoParams* satBlock);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace NSCam {
@@ -81,6 +82,19 @@ public:
     virtual bool doDecision(SensorControlParamOut& out, SensorControlParamIn const& in) = 0;
     virtual bool uninit() = 0;
 };
+
+// The customer library's policy. The HAL finds its factory by name
+// (CustomerSensorControl::createInstance, taking the configuration's value) and
+// uses the object only through ISensorControl, its one base, which the
+// customer library keeps at the start of the object.
+class CustomerSensorControl;
+using CustomerSensorControlFactory = std::shared_ptr<CustomerSensorControl> (*)(unsigned long);
+
+inline std::shared_ptr<ISensorControl> asSensorControl(std::shared_ptr<CustomerSensorControl> p) {
+    // The class is incomplete here: the base is reached through its position.
+    auto* base = reinterpret_cast<ISensorControl*>(p.get());
+    return std::shared_ptr<ISensorControl>(std::move(p), base);
+}
 
 }  // namespace sensorcontrol
 }  // namespace policy

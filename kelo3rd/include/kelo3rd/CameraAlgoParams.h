@@ -15,7 +15,7 @@
 #include <cstring>
 #include <memory>
 
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 struct CameraAlgoParams {
 

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <vector>
 
-#include "keloalgo/CameraAlgoParams.h"
-#include "keloalgo/KeloAlgoCallbacks.h"
-#include "keloalgo/KeloAlgoRecords.h"
+#include "kelo3rd/CameraAlgoParams.h"
+#include "kelo3rd/KeloAlgoCallbacks.h"
+#include "kelo3rd/KeloAlgoRecords.h"
 
 constexpr int STATE_OK = 0;
 constexpr int STATE_FAIL = 1;

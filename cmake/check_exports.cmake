@@ -1,0 +1,63 @@
+# The built product exports exactly the kept set: every name of the version
+# script's global list is a defined dynamic symbol of the library, and the
+# library defines no other. Catches a hook, factory or mutex the HAL looks up
+# by name that lost its export, and any symbol that leaks out beside them.
+# Run: cmake -DNM=<nm> -DLIB=<libkelocam_customer.so> -DMAP=<version script> -P check_exports.cmake
+foreach(_v NM LIB MAP)
+  if(NOT ${_v})
+    message(FATAL_ERROR "pass -D${_v}=...")
+  endif()
+endforeach()
+
+# The kept set: the names between "global:" and "local:", comments dropped.
+file(READ ${MAP} _map)
+string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" "" _map "${_map}")
+string(REGEX MATCH "global:(.*)local:" _global "${_map}")
+if(NOT _global)
+  message(FATAL_ERROR "${MAP}: no global list followed by local:")
+endif()
+string(REGEX REPLACE "^global:|local:$" "" _global "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "[ \t\r\n]+" "" _global "${_global}")
+string(REPLACE ";;" ";" _global "${_global}")
+set(_kept "")
+foreach(_s IN LISTS _global)
+  if(NOT _s STREQUAL "")
+    list(APPEND _kept ${_s})
+  endif()
+endforeach()
+list(LENGTH _kept _kept_n)
+if(_kept_n EQUAL 0)
+  message(FATAL_ERROR "${MAP}: the global list is empty")
+endif()
+
+execute_process(COMMAND ${NM} -D --defined-only ${LIB} OUTPUT_VARIABLE _out ERROR_VARIABLE _err
+                RESULT_VARIABLE _rc)
+if(NOT _rc EQUAL 0)
+  message(FATAL_ERROR "${NM} -D --defined-only ${LIB} failed: ${_err}")
+endif()
+string(REPLACE "\n" ";" _lines "${_out}")
+set(_built "")
+foreach(_l IN LISTS _lines)
+  # "<address> <type> <name>", the name possibly with a version suffix
+  if(_l MATCHES "^[0-9a-fA-F]* *[A-Za-z] +([^ @]+)")
+    list(APPEND _built ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES _built)
+list(LENGTH _built _built_n)
+
+set(_missing ${_kept})
+list(REMOVE_ITEM _missing ${_built})
+set(_extra ${_built})
+list(REMOVE_ITEM _extra ${_kept})
+if(_missing OR _extra)
+  set(_text "")
+  foreach(_s IN LISTS _missing)
+    string(APPEND _text "\n  missing: ${_s}")
+  endforeach()
+  foreach(_s IN LISTS _extra)
+    string(APPEND _text "\n  extra:   ${_s}")
+  endforeach()
+  message(FATAL_ERROR "${LIB} exports ${_built_n} symbols, the kept set has ${_kept_n}:${_text}")
+endif()
+message(STATUS "${LIB} exports the ${_kept_n} kept symbols")
