@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "keloalgo/ChiKeloAlgoNode.h"
-#include "keloalgo/keloalgointerfacefuncs.h"
+#include "kelo3rd/keloalgointerfacefuncs.h"
 #include "support/TestAlgoNode.h"
 
 namespace support {
