@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ProductLibrary.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "trace/Report.h"
 #include "trace/Trace.h"
@@ -64,6 +65,14 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
 
+    // A photograph is decoded and its faces found once, before anything runs.
+    {
+        std::string sceneErr;
+        if (!camsim::loadSceneOptions(&sceneErr)) {
+            std::fprintf(stderr, "camsim: %s\n", sceneErr.c_str());
+            return 2;
+        }
+    }
     NSCam::Utils::ULog::sDetailsLevel = logLevel;
     for (const auto& kv : props) {
         size_t eq = kv.find('=');
