@@ -110,6 +110,21 @@ void fillNv21(const RgbImage& pic, const PictureRegion& r, camhal::HostImageBuff
     }
 }
 
+void copyWithNoise(const camhal::HostImageBuffer& fitted, camhal::HostImageBuffer& img, Noise* noise) {
+    const int w = img.getImgSize().w, h = img.getImgSize().h;
+    const size_t fs = fitted.getBufStridesInBytes(0), is = img.getBufStridesInBytes(0);
+    for (int row = 0; row < h; ++row) {
+        const uint8_t* src = reinterpret_cast<const uint8_t*>(fitted.getBufVA(0)) + row * fs;
+        uint8_t* dst = img.plane(0) + row * is;
+        for (int col = 0; col < w; ++col) dst[col] = clamp8(src[col] + (noise ? noise->next() : 0));
+    }
+    const size_t fc = fitted.getBufStridesInBytes(1), ic = img.getBufStridesInBytes(1);
+    for (int row = 0; row < (h + 1) / 2; ++row) {
+        const uint8_t* uv = reinterpret_cast<const uint8_t*>(fitted.getBufVA(1)) + row * fc;
+        std::copy(uv, uv + w, img.plane(1) + row * ic);
+    }
+}
+
 RawScene rawScene(const RgbImage& pic, const PictureRegion& r, int order, bool fourCell, double peak) {
     static const int kCells[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
     const int o = order & 3;

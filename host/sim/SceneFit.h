@@ -39,6 +39,10 @@ double intersectionOverUnion(const Box& a, const Box& b);
 void fillNv21(const RgbImage& pic, const PictureRegion& region, camhal::HostImageBuffer& img, Noise* noise,
               double dx = 0, double dy = 0);
 
+// A frame fitted once, copied for each frame of a run with fresh noise on its
+// luma (the images have the same size and format).
+void copyWithNoise(const camhal::HostImageBuffer& fitted, camhal::HostImageBuffer& img, Noise* noise);
+
 // What a raw sensor sees of `region` at (x, y) of a w x h plane: the linear
 // (gamma 2.2 undone) value of the colour its filter passes there, times
 // `peak`. `order` is the colour filter (0 RGGB, 1 GRBG, 2 GBRG, 3 BGGR); a

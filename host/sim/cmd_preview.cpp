@@ -24,6 +24,7 @@
 #include "Device.h"
 #include "MetaJson.h"
 #include "PngWriter.h"
+#include "SceneInput.h"
 #include "SceneNoise.h"
 #include "SimCommand.h"
 #include "keloalgo/CameraAlgoParams.h"
@@ -258,6 +259,22 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
     camsim::Noise noise(gOpt.seed * 2654435761u + static_cast<unsigned>(s.id) + 1);
     bool facePictured = false;
     std::string err;
+    // A photograph is fitted once per sensor; its faces stay where the detector found them.
+    const camsim::Scene* photo = camsim::activeScene();
+    std::shared_ptr<camhal::HostImageBuffer> fitted;
+    std::vector<camhal::FaceSpec> photoFaces;
+    std::vector<std::vector<MINT32>> photoArrays;
+    bool blockFacesNoted = false;
+    if (photo) {
+        fitted = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
+        if (!fitted) {
+            std::fprintf(stderr, "camsim preview: cannot allocate the fitted scene\n");
+            return 1;
+        }
+        camsim::fillNv21(photo->picture, photo->cover(kW, kH), *fitted, nullptr);
+        photoFaces = camsim::faceSpecs(*photo, photo->cover(kW, kH), kW, kH);
+        photoArrays = camsim::faceArrays(*photo, photo->cover(kW, kH), kW, kH);
+    }
 
     IMetadata app0 = defaultApp(s);
     if (!applyScript(script, "app", 0, app0, &err)) {
@@ -304,10 +321,18 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
         frame["selection"] = selectionJson(p2);
 
         camhal::FaceSpec face{};
-        bool hasFace = faceAt(f, gOpt.frames, face);
         MINT64 ts = f * kFrameNs;
-        camhal::publishFaces(s.id, ts, hasFace ? std::vector<camhal::FaceSpec>{face} : std::vector<camhal::FaceSpec>{});
-        frame["facesPublished"] = hasFace ? 1 : 0;
+        bool hasFace;
+        if (photo) {
+            hasFace = !photoFaces.empty();
+            camhal::publishFaces(s.id, ts, photoFaces, photoArrays);
+            frame["facesPublished"] = photoFaces.size();
+        } else {
+            hasFace = faceAt(f, gOpt.frames, face);
+            camhal::publishFaces(s.id, ts,
+                                 hasFace ? std::vector<camhal::FaceSpec>{face} : std::vector<camhal::FaceSpec>{});
+            frame["facesPublished"] = hasFace ? 1 : 0;
+        }
 
         std::string status = "not run";
         if (cfg.mCfgRun && p2.mP2Run) {
@@ -318,7 +343,10 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
                 drv.uninit();
                 return 1;
             }
-            drawScene(*in, f, hasFace ? &face : nullptr, noise);
+            if (photo)
+                camsim::copyWithNoise(*fitted, *in, &noise);
+            else
+                drawScene(*in, f, hasFace ? &face : nullptr, noise);
             bool first = run.processed == 0, last = f == gOpt.frames - 1;
             bool withFace = hasFace && !facePictured;
             if (first) savePicture(ctx, run, *in, "in_first.png", "input, frame " + std::to_string(f));
@@ -342,6 +370,15 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
             if (calls.size() > before && calls.back().params) {
                 frame["algorithm"] = {{"index", calls.back().index}, {"status", calls.back().status}};
                 frame["block"] = blockJson(*calls.back().params);
+                const _tagKeloFaceInfo& fi = calls.back().params->faceInfoPreview;
+                if (photo && !blockFacesNoted && fi.faceNum > 0) {
+                    std::vector<camsim::Box> boxes;
+                    for (int i = 0; i < std::min<int>(fi.faceNum, KELO_MAX_FACES); ++i)
+                        boxes.push_back({double(fi.rect[i].left), double(fi.rect[i].top), double(fi.rect[i].right),
+                                         double(fi.rect[i].bottom)});
+                    camsim::noteBlockFaces("THIRD_PARTY_PREVIEW (" + run.name + ")", boxes, photo->cover(kW, kH), kW, kH);
+                    blockFacesNoted = true;
+                }
             }
             frame["results"] = camsim::metadataToJson(*outApp->meta(), Container::APP);
             if (first) savePicture(ctx, run, *out, "out_first.png", "output, frame " + std::to_string(f));
@@ -431,6 +468,7 @@ void setupPreview(CLI::App& app) {
         ->capture_default_str();
     app.add_option("--controls", gOpt.controls, "JSON file of per-frame metadata");
     app.add_option("--sensors", gOpt.sensors, "back, front or both")->capture_default_str();
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace
