@@ -77,8 +77,8 @@ double intersectionOverUnion(const Box& a, const Box& b) {
     return ua > 0 ? inter / ua : 0;
 }
 
-void fillNv21(const RgbImage& pic, const PictureRegion& r, camhal::HostImageBuffer& img, Noise* noise, double dx,
-              double dy) {
+void fillNv21(const RgbImage& pic, const PictureRegion& r, camhal::HostImageBuffer& img, const LumaNoise& noise,
+              double dx, double dy) {
     const int w = img.getImgSize().w, h = img.getImgSize().h;
     const double sx = r.w / w, sy = r.h / h;
     const size_t ys = img.getBufStridesInBytes(0), uvs = img.getBufStridesInBytes(1);
@@ -93,7 +93,7 @@ void fillNv21(const RgbImage& pic, const PictureRegion& r, camhal::HostImageBuff
                 double* px = &rgb[(static_cast<size_t>(k) * w + col) * 3];
                 for (int c = 0; c < 3; ++c) px[c] = areaSample(pic, x0, y0, x0 + sx, y0 + sy, c);
                 double l = 0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2];
-                py[(row + k) * ys + col] = clamp8(l + (noise ? noise->next() : 0));
+                py[(row + k) * ys + col] = clamp8(l + (noise ? noise() : 0));
             }
         for (int col = 0; col + 1 < w; col += 2) {
             double m[3] = {0, 0, 0};
@@ -110,19 +110,47 @@ void fillNv21(const RgbImage& pic, const PictureRegion& r, camhal::HostImageBuff
     }
 }
 
-void copyWithNoise(const camhal::HostImageBuffer& fitted, camhal::HostImageBuffer& img, Noise* noise) {
+void copyWithNoise(const camhal::HostImageBuffer& fitted, camhal::HostImageBuffer& img, const LumaNoise& noise) {
     const int w = img.getImgSize().w, h = img.getImgSize().h;
     const size_t fs = fitted.getBufStridesInBytes(0), is = img.getBufStridesInBytes(0);
     for (int row = 0; row < h; ++row) {
         const uint8_t* src = reinterpret_cast<const uint8_t*>(fitted.getBufVA(0)) + row * fs;
         uint8_t* dst = img.plane(0) + row * is;
-        for (int col = 0; col < w; ++col) dst[col] = clamp8(src[col] + (noise ? noise->next() : 0));
+        for (int col = 0; col < w; ++col) dst[col] = clamp8(src[col] + (noise ? noise() : 0));
     }
     const size_t fc = fitted.getBufStridesInBytes(1), ic = img.getBufStridesInBytes(1);
     for (int row = 0; row < (h + 1) / 2; ++row) {
         const uint8_t* uv = reinterpret_cast<const uint8_t*>(fitted.getBufVA(1)) + row * fc;
         std::copy(uv, uv + w, img.plane(1) + row * ic);
     }
+}
+
+void exposeNv21(const camhal::HostImageBuffer& fitted, camhal::HostImageBuffer& img, float ev, const LumaNoise& noise) {
+    const int w = img.getImgSize().w, h = img.getImgSize().h;
+    const double gain = std::pow(2.0, double(ev));
+    std::array<uint8_t, 256> lut{};
+    for (int i = 0; i < 256; ++i) {
+        double v = linearTable()[static_cast<size_t>(i)] * gain;
+        lut[static_cast<size_t>(i)] = v >= 1.0 ? 255 : clamp8(255.0 * std::pow(v, 1 / 2.2));
+    }
+    const size_t fs = fitted.getBufStridesInBytes(0), is = img.getBufStridesInBytes(0);
+    const size_t fc = fitted.getBufStridesInBytes(1), ic = img.getBufStridesInBytes(1);
+    const auto* fy = reinterpret_cast<const uint8_t*>(fitted.getBufVA(0));
+    const auto* fuv = reinterpret_cast<const uint8_t*>(fitted.getBufVA(1));
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            uint8_t v = lut[fy[row * fs + col]];
+            // A clipped pixel is white whatever the noise.
+            img.plane(0)[row * is + col] = v == 255 ? 255 : clamp8(v + (noise ? noise() : 0));
+        }
+    for (int row = 0; row < h / 2; ++row)
+        for (int col = 0; col + 1 < w; col += 2) {
+            bool clipped = lut[fy[(2 * row) * fs + col]] >= 247;
+            for (int k = 0; k < 2; ++k) {
+                int c = fuv[row * fc + col + k];
+                img.plane(1)[row * ic + col + k] = clipped ? 128 : static_cast<uint8_t>(c);
+            }
+        }
 }
 
 RawScene rawScene(const RgbImage& pic, const PictureRegion& r, int order, bool fourCell, double peak) {

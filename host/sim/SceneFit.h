@@ -5,12 +5,21 @@
 #include <camhal_testing/ImageBuffers.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "RawPicture.h"
 #include "RawPlane.h"
 #include "SceneNoise.h"
 
 namespace camsim {
+
+// A command's own noise model: the value added to the next luma sample
+// (empty: none).
+using LumaNoise = std::function<int()>;
+// The simulator's usual seeded noise.
+inline LumaNoise noiseOf(Noise& n) {
+    return [&n] { return n.next(); };
+}
 
 // A rectangle of the picture in picture pixels (continuous coordinates).
 struct PictureRegion {
@@ -36,12 +45,17 @@ double intersectionOverUnion(const Box& a, const Box& b);
 // it shrinks, bilinear where it grows), BT.601 full range; a noise source adds
 // its value to every luma sample. Shift (dx, dy) moves the view by that many
 // frame pixels (sub-pixel burst models).
-void fillNv21(const RgbImage& pic, const PictureRegion& region, camhal::HostImageBuffer& img, Noise* noise,
-              double dx = 0, double dy = 0);
+void fillNv21(const RgbImage& pic, const PictureRegion& region, camhal::HostImageBuffer& img,
+              const LumaNoise& noise, double dx = 0, double dy = 0);
 
 // A frame fitted once, copied for each frame of a run with fresh noise on its
 // luma (the images have the same size and format).
-void copyWithNoise(const camhal::HostImageBuffer& fitted, camhal::HostImageBuffer& img, Noise* noise);
+void copyWithNoise(const camhal::HostImageBuffer& fitted, camhal::HostImageBuffer& img, const LumaNoise& noise);
+
+// The fitted frame as a camera with a gamma of 1/2.2 exposes it `ev` stops
+// away from how it was taken: luma through linear light, clipping to white;
+// chroma fades to grey where the luma clips.
+void exposeNv21(const camhal::HostImageBuffer& fitted, camhal::HostImageBuffer& img, float ev, const LumaNoise& noise);
 
 // What a raw sensor sees of `region` at (x, y) of a w x h plane: the linear
 // (gamma 2.2 undone) value of the colour its filter passes there, times

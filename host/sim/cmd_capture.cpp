@@ -379,7 +379,7 @@ int runCapture(camsim::SimContext& ctx) {
         }
         camsim::Noise noise(gOpt.seed * 2654435761u + static_cast<unsigned>(s->id) + 1);
         if (const camsim::Scene* sc = camsim::activeScene())
-            camsim::fillNv21(sc->picture, sc->cover(kW, kH), *scene, &noise);
+            camsim::fillNv21(sc->picture, sc->cover(kW, kH), *scene, [&noise] { return 2 * noise.next(); });
         else
             drawScene(*scene, noise);
         for (const ControlSet& set : sets)

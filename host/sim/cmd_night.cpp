@@ -21,6 +21,7 @@
 #include "BurstSim.h"
 #include "Device.h"
 #include "RawPlane.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 
 namespace {
@@ -51,6 +52,15 @@ double sceneSignal(int x, int y, int w, int h) {
 }
 
 void fillFrame(camhal::HostImageBuffer& img, int index, std::mt19937& rng) {
+    if (const camsim::Scene* photo = camsim::activeScene()) {
+        // A photograph in the back wide sensor's colour order, as dim as the built-in room.
+        const int w = img.getImgSize().w, h = img.getImgSize().h;
+        camsim::fillRawFrame(img,
+                             camsim::rawScene(photo->picture, photo->cover(w, h),
+                                              camsim::sensor(camsim::kBackWide)->colorFilter, false, 500.0),
+                             std::pow(2.0, static_cast<double>(kEVs[index])), kNoiseSigma, kBlack, rng);
+        return;
+    }
     camsim::fillRawFrame(img, sceneSignal, std::pow(2.0, static_cast<double>(kEVs[index])), kNoiseSigma, kBlack, rng);
 }
 
@@ -246,6 +256,7 @@ void setupNight(CLI::App& app) {
     camsim::addRawFrameOptions(app, gOpt);
     app.add_option("--abort-after", gOpt.abortAfter, "frames of the second burst before its abort")
         ->capture_default_str();
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

@@ -410,11 +410,11 @@ int runPortrait(camsim::SimContext& ctx) {
         // camera as a flat picture, shifted by the disparity.
         camsim::Noise n1(gOpt.seed * 2 + 1), n2(gOpt.seed * 2 + 2);
         const camsim::PictureRegion region = photo->cover(W, H);
-        camsim::fillNv21(photo->picture, region, *im.main, &n1);
+        camsim::fillNv21(photo->picture, region, *im.main, camsim::noiseOf(n1));
         if (photoSecond)
-            camsim::fillNv21(photoSecond->picture, region, *im.second, &n2);
+            camsim::fillNv21(photoSecond->picture, region, *im.second, camsim::noiseOf(n2));
         else
-            camsim::fillNv21(photo->picture, region, *im.second, &n2, gOpt.disparity, 0);
+            camsim::fillNv21(photo->picture, region, *im.second, camsim::noiseOf(n2), gOpt.disparity, 0);
     } else {
         drawView(s, false, *im.main, gOpt.seed * 2 + 1);
         drawView(s, true, *im.second, gOpt.seed * 2 + 2);

@@ -271,7 +271,7 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
             std::fprintf(stderr, "camsim preview: cannot allocate the fitted scene\n");
             return 1;
         }
-        camsim::fillNv21(photo->picture, photo->cover(kW, kH), *fitted, nullptr);
+        camsim::fillNv21(photo->picture, photo->cover(kW, kH), *fitted, {});
         photoFaces = camsim::faceSpecs(*photo, photo->cover(kW, kH), kW, kH);
         photoArrays = camsim::faceArrays(*photo, photo->cover(kW, kH), kW, kH);
     }
@@ -344,7 +344,7 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
                 return 1;
             }
             if (photo)
-                camsim::copyWithNoise(*fitted, *in, &noise);
+                camsim::copyWithNoise(*fitted, *in, camsim::noiseOf(noise));
             else
                 drawScene(*in, f, hasFace ? &face : nullptr, noise);
             bool first = run.processed == 0, last = f == gOpt.frames - 1;

@@ -27,6 +27,7 @@
 #include "BurstSim.h"
 #include "Device.h"
 #include "RawPlane.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 
 namespace {
@@ -125,7 +126,15 @@ int runRawnr(camsim::SimContext& ctx) {
         const double sigma = noiseSigma(r.iso);
         d.fillInput = [&](int i, camhal::HostImageBuffer& img) {
             const double ev = r.lowLight && i < static_cast<int>(kLowLightEVs.size()) ? kLowLightEVs[size_t(i)] : 0.0;
-            camsim::fillRawFrame(img, sceneSignal, std::pow(2.0, ev), sigma, kBlack, rng);
+            if (const camsim::Scene* photo = camsim::activeScene()) {
+                const int w = img.getImgSize().w, h = img.getImgSize().h;
+                camsim::fillRawFrame(img,
+                                     camsim::rawScene(photo->picture, photo->cover(w, h),
+                                                      camsim::sensor(camsim::kBackWide)->colorFilter, false, 600.0),
+                                     std::pow(2.0, ev), sigma, kBlack, rng);
+            } else {
+                camsim::fillRawFrame(img, sceneSignal, std::pow(2.0, ev), sigma, kBlack, rng);
+            }
         };
         const MERROR neg = d.negotiate();
         if (neg != 0 || d.count() < 1) {
@@ -205,6 +214,7 @@ int runRawnr(camsim::SimContext& ctx) {
 
 void setupRawnr(CLI::App& app) {
     camsim::addRawFrameOptions(app, gOpt);
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace
