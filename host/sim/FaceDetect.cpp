@@ -6,25 +6,46 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 
 namespace camsim {
 
 const char* landmarkModelPath() { return "/usr/share/dlib/shape_predictor_68_face_landmarks.dat"; }
 
-bool detectFaces(const RgbImage& pic, std::vector<DetectedFace>& faces, std::string* err) {
-    faces.clear();
+namespace {
+struct Models {
+    dlib::frontal_face_detector detector;
+    dlib::shape_predictor predictor;
+};
+std::unique_ptr<Models>& models() {
+    static std::unique_ptr<Models> m;
+    return m;
+}
+}  // namespace
+
+bool loadFaceModels(std::string* err) {
+    if (models()) return true;
     if (!std::ifstream(landmarkModelPath())) {
         if (err) *err = std::string("the face landmark model ") + landmarkModelPath() + " is missing (libdlib-data)";
         return false;
     }
-    // The detector and the model are built once per process: loading the
-    // model costs more than detecting on a small copy.
-    static dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
-    static dlib::shape_predictor predictor = [] {
-        dlib::shape_predictor p;
-        dlib::deserialize(landmarkModelPath()) >> p;
-        return p;
-    }();
+    auto m = std::make_unique<Models>();
+    m->detector = dlib::get_frontal_face_detector();
+    try {
+        dlib::deserialize(landmarkModelPath()) >> m->predictor;
+    } catch (const std::exception& e) {
+        if (err) *err = std::string("cannot load the face landmark model ") + landmarkModelPath() + ": " + e.what();
+        return false;
+    }
+    models() = std::move(m);
+    return true;
+}
+
+bool detectFaces(const RgbImage& pic, std::vector<DetectedFace>& faces, std::string* err) {
+    faces.clear();
+    if (!loadFaceModels(err)) return false;
+    dlib::frontal_face_detector& detector = models()->detector;
+    dlib::shape_predictor& predictor = models()->predictor;
 
     const double scale = std::min(1.0, double(kDetectSide) / std::max(pic.width, pic.height));
     const long w = std::max(1L, std::lround(pic.width * scale)), h = std::max(1L, std::lround(pic.height * scale));

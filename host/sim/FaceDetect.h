@@ -26,6 +26,11 @@ constexpr int kDetectSide = 1024;
 // The landmark model Debian's libdlib-data installs.
 const char* landmarkModelPath();
 
+// Loads the detector and the landmark model once per process (the model is
+// large: its loading is timed apart from detection). False with one line in
+// `err` when the model cannot be loaded.
+bool loadFaceModels(std::string* err);
+
 // Faces of `pic`, largest first. False with one line in `err` when the
 // landmark model cannot be loaded.
 bool detectFaces(const RgbImage& pic, std::vector<DetectedFace>& faces, std::string* err);

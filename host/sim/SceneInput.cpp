@@ -18,6 +18,7 @@ Options& options() {
 
 struct Active {
     std::shared_ptr<const Scene> scene, second;
+    std::string truth;
     std::vector<BlockFaces> blockFaces;
 };
 Active& active() {
@@ -48,6 +49,9 @@ std::shared_ptr<Scene> loadScene(const std::string& path, bool detect, std::stri
         return nullptr;
     }
     if (detect) {
+        auto t2 = std::chrono::steady_clock::now();
+        if (!loadFaceModels(err)) return nullptr;
+        s->modelLoadMs = msSince(t2);
         auto t1 = std::chrono::steady_clock::now();
         if (!detectFaces(s->picture, s->faces, err)) return nullptr;
         s->detectMs = msSince(t1);
@@ -91,10 +95,13 @@ bool loadSceneOptions(std::string* err) {
 const Scene* activeScene() { return active().scene.get(); }
 const Scene* activeSecond() { return active().second.get(); }
 
-void setActiveScene(std::shared_ptr<const Scene> scene, std::shared_ptr<const Scene> second) {
+void setActiveScene(std::shared_ptr<const Scene> scene, std::shared_ptr<const Scene> second, const std::string& truth) {
     active().scene = std::move(scene);
     active().second = std::move(second);
+    active().truth = truth;
 }
+
+const std::string& activeTruth() { return active().truth; }
 
 std::vector<Box> facesInFrame(const Scene& s, const PictureRegion& region, int w, int h) {
     std::vector<Box> out;

@@ -22,6 +22,7 @@ struct Scene {
     RgbImage picture;
     std::vector<DetectedFace> faces;
     double decodeMs = 0, detectMs = 0;
+    double modelLoadMs = 0;  // loading the detector's models, when this scene's detection did
     // The part of the picture a frame of w x h shows.
     PictureRegion cover(int w, int h) const { return coverRegion(picture.width, picture.height, w, h); }
 };
@@ -43,7 +44,10 @@ bool loadSceneOptions(std::string* err);
 // second view of a stereo pair.
 const Scene* activeScene();
 const Scene* activeSecond();
-void setActiveScene(std::shared_ptr<const Scene> scene, std::shared_ptr<const Scene> second = nullptr);
+// `truth`: a ground-truth disparity file of the pair, when there is one.
+void setActiveScene(std::shared_ptr<const Scene> scene, std::shared_ptr<const Scene> second = nullptr,
+                    const std::string& truth = "");
+const std::string& activeTruth();
 
 // The detected faces in the coordinates of a w x h frame showing `region`
 // (faces wholly outside it dropped), largest first.

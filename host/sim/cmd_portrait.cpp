@@ -353,18 +353,20 @@ int runPortrait(camsim::SimContext& ctx) {
     const camsim::Scene* photo = camsim::activeScene();
     const camsim::Scene* photoSecond = camsim::activeSecond();
     camsim::DisparityMap truth;
-    if (!gOpt.truth.empty()) {
+    // The demo's photographed pair brings its own truth file.
+    const std::string truthPath = gOpt.truth.empty() ? camsim::activeTruth() : gOpt.truth;
+    if (!truthPath.empty()) {
         std::string terr;
         if (!photoSecond) {
             std::fprintf(stderr, "camsim portrait: --truth needs a photographed pair (--scene and --second)\n");
             return 2;
         }
-        if (!camsim::readDisparityNpz(gOpt.truth, truth, &terr)) {
+        if (!camsim::readDisparityNpz(truthPath, truth, &terr)) {
             std::fprintf(stderr, "camsim portrait: %s\n", terr.c_str());
             return 2;
         }
         if (truth.width != photo->picture.width || truth.height != photo->picture.height) {
-            std::fprintf(stderr, "camsim portrait: %s is %dx%d, the pair %dx%d\n", gOpt.truth.c_str(), truth.width,
+            std::fprintf(stderr, "camsim portrait: %s is %dx%d, the pair %dx%d\n", truthPath.c_str(), truth.width,
                          truth.height, photo->picture.width, photo->picture.height);
             return 2;
         }
@@ -572,7 +574,7 @@ int runPortrait(camsim::SimContext& ctx) {
                       "correlation %.3f; %.1f%% off by more than one map pixel; %.1f%% have a truth beyond the "
                       "map's range of 0..%d map pixels (they saturate); over the others, correlation %.3f and "
                       "%.1f%% off by more than one map pixel.</p>\n",
-                      camsim::htmlEscape(gOpt.truth).c_str(), measures["truthPixels"].get<long>(),
+                      camsim::htmlEscape(truthPath).c_str(), measures["truthPixels"].get<long>(),
                       measures["truthCorrelation"].get<double>(), 100 * measures["truthBadRate"].get<double>(),
                       100 * measures["truthBeyondRange"].get<double>(), measures["mapMaxDisparity"].get<int>(),
                       measures["truthCorrelationInRange"].get<double>(),

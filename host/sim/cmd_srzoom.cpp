@@ -166,7 +166,9 @@ IMetadata appFor(int frame) {
                       .build();
     if (const camsim::Scene* photo = camsim::activeScene()) {
         IMetadata::IEntry faces(MTK_STATISTICS_FACE_RECTANGLES);
-        for (const MRect& r : camsim::faceTagRects(*photo, photo->cover(kW, kH), kW, kH)) faces.push_back(r);
+        // This provider reads its face tag as origin and size, as the built-in face is written.
+        for (const MRect& r : camsim::faceTagRects(*photo, photo->cover(kW, kH), kW, kH))
+            faces.push_back(MRect(r.p.x, r.p.y, r.s.w - r.p.x, r.s.h - r.p.y));
         if (faces.count() > 0) m.update(MTK_STATISTICS_FACE_RECTANGLES, faces);
     } else {
         IMetadata::IEntry face(MTK_STATISTICS_FACE_RECTANGLES);
@@ -271,6 +273,15 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
         for (const auto& r : c.in2) call["in"].push_back(recordJson(r));
         for (const auto& r : c.out2) call["out"].push_back(recordJson(r));
         if (c.params) call["block"] = blockJson(*c.params);
+        const camsim::Scene* photo = camsim::activeScene();
+        if (photo && c.params && !fail) {
+            std::vector<camsim::Box> boxes;
+            const _tagKeloFaceInfo& fi = c.params->faceInfo;
+            for (int i = 0; i < std::min<int>(std::max(fi.faceNum, 0), KELO_MAX_FACES); ++i)
+                boxes.push_back({double(fi.rect[i].left), double(fi.rect[i].top), double(fi.rect[i].right),
+                                 double(fi.rect[i].bottom)});
+            camsim::noteBlockFaces("TP_SRZOOM", boxes, photo->cover(kW, kH), kW, kH);
+        }
         trace["algorithm"] = call;
         res.algoStatus = c.status;
     }
