@@ -55,6 +55,13 @@ struct JpegError {
     char message[JMSG_LENGTH_MAX];
 };
 
+// Warnings (corrupt or cut data, which the library would fill with grey)
+// are kept instead of printed; a picture with any is refused.
+void onJpegMessage(j_common_ptr c) {
+    auto* e = reinterpret_cast<JpegError*>(c->err);
+    (*c->err->format_message)(c, e->message);
+}
+
 void onJpegError(j_common_ptr c) {
     auto* e = reinterpret_cast<JpegError*>(c->err);
     (*c->err->format_message)(c, e->message);
@@ -68,6 +75,7 @@ bool decodeJpeg(FILE* f, const std::string& path, RgbImage& out, std::string* er
     JpegError e;
     c.err = jpeg_std_error(&e.mgr);
     e.mgr.error_exit = onJpegError;
+    e.mgr.output_message = onJpegMessage;
     e.message[0] = 0;
     if (setjmp(e.jump)) {
         jpeg_destroy_decompress(&c);
@@ -93,7 +101,12 @@ bool decodeJpeg(FILE* f, const std::string& path, RgbImage& out, std::string* er
         jpeg_read_scanlines(&c, &row, 1);
     }
     jpeg_finish_decompress(&c);
+    const long warnings = c.err->num_warnings;
     jpeg_destroy_decompress(&c);
+    if (warnings > 0) {
+        out = RgbImage();
+        return fail(err, path + ": damaged JPEG data (" + e.message + ")");
+    }
     return true;
 }
 
