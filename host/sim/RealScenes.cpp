@@ -28,6 +28,21 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+// The first PNG (by name) of a folder whose name starts with `prefix`; empty without one.
+std::string firstPng(const std::string& dir, const std::string& prefix) {
+    std::string best;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 4 && n.compare(0, prefix.size(), prefix) == 0 && n.compare(n.size() - 4, 4, ".png") == 0 &&
+                (best.empty() || n < best))
+                best = n;
+        }
+        closedir(d);
+    }
+    return best;
+}
+
 // Boxes drawn three pixels thick so that they show on a scaled-down picture.
 void drawBox(PlotCanvas& c, const Box& b, Rgb colour) {
     for (int k = 0; k < 3; ++k)
@@ -127,8 +142,24 @@ int runScene(SimContext& ctx, const SceneRun& r) {
                   kDetectSide, s.modelLoadMs > 0 ? ("; loading the models took " + std::to_string(int(s.modelLoadMs)) + " ms before").c_str() : "", r.second ? (" Second view: " + htmlEscape(r.second->path) + ".").c_str() : "");
     std::string html = facts;
     html += "<div>" + figureHtml(prefix + "detected_faces.png", "detected faces and landmarks", 360) +
-            figureHtml(prefix + "block_faces.png", "face rectangles in the providers' blocks, mapped back", 360) +
-            "</div>\n";
+            figureHtml(prefix + "block_faces.png", "face rectangles in the providers' blocks, mapped back", 360);
+    // Each provider's output beside them (the commands' own sections below have the rest).
+    static const char* const kOutputs[][2] = {{"preview/back/out_last.png", "THIRD_PARTY_PREVIEW output (back wide)"},
+                                              {"capture/back/beauty_mode_bit_out.png", "THIRD_PARTY_FB output (back)"},
+                                              {"zoom/", "KELO_SAT_PREVIEW output"},
+                                              {"srzoom/fused/output.png", "TP_SRZOOM output"},
+                                              {"portrait/depth.png", "TP_DEPTH map"},
+                                              {"portrait/bokeh.png", "TP_BOKEH output"}};
+    for (const auto& o : kOutputs) {
+        std::string rel = o[0];
+        // A folder: its first picture (the zoom's file names follow its hand-overs).
+        if (rel.back() == '/') {
+            std::string f = firstPng(sub.outDir + "/" + rel, rel == "zoom/" ? "sat_frame_" : "");
+            rel = f.empty() ? "" : rel + f;
+        }
+        if (!rel.empty() && exists(sub.outDir + "/" + rel)) html += figureHtml(prefix + rel, o[1], 360);
+    }
+    html += "</div>\n";
     if (!legend.empty()) html += "<p>" + legend + "</p>\n";
     if (!rows.empty())
         html += htmlTable({"provider", "block face on the picture (left, top - right, bottom)", "IoU with a detected face"},
