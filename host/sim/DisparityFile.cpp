@@ -3,9 +3,9 @@
 #include <zip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <regex>
 
 namespace camsim {
 namespace {
@@ -53,11 +53,13 @@ bool readDisparityNpz(const std::string& path, DisparityMap& out, std::string* e
         }
         if (start == 0 || start + headerLen > bytes.size()) return fail(err, path + ": " + name + " has a broken header");
         std::string header(reinterpret_cast<const char*>(&bytes[start]), headerLen);
-        std::smatch m;
+        const size_t shape = header.find("'shape': (");
+        long h = 0, w = 0;
+        char close = 0;
         if (header.find("'<f4'") == std::string::npos || header.find("'fortran_order': False") == std::string::npos ||
-            !std::regex_search(header, m, std::regex("'shape': \\((\\d+), (\\d+)\\)")))
+            shape == std::string::npos ||
+            std::sscanf(header.c_str() + shape + 10, "%ld, %ld%c", &h, &w, &close) != 3 || close != ')')
             return fail(err, path + ": " + name + " is not a 2-D little-endian float32 array in row order");
-        long h = std::stol(m[1].str()), w = std::stol(m[2].str());
         size_t data = start + headerLen;
         if (h <= 0 || w <= 0 || h > 100000 || w > 100000 || bytes.size() - data < size_t(h) * size_t(w) * 4)
             return fail(err, path + ": " + name + " holds fewer values than its shape");

@@ -43,8 +43,12 @@ struct Options {
 };
 Options gOpt;
 
-// Active-array size of the views (the image is scaled onto it).
-constexpr int kActiveW = 4000, kActiveH = 3000;
+// Active array of the dual device's main sensor, which the face tags of a
+// photograph are given in (the image is scaled onto it).
+MSize mainActiveArray() {
+    const camsim::SimSensor* s = camsim::sensor(camsim::logicalDualSensors().front());
+    return s ? s->activeArray : MSize(4000, 3000);
+}
 
 // The scene in the main camera's image coordinates.
 struct Scene {
@@ -141,9 +145,10 @@ double meanDepth(const IImageBuffer& map, const Scene& s, const std::function<bo
 MRect activeFaceBox(const Scene& s) {
     if (const camsim::Scene* photo = camsim::activeScene()) {
         // The largest detected face; without one, a centred box stands for the subject.
-        std::vector<MRect> faces = camsim::faceTagRects(*photo, photo->cover(s.w, s.h), kActiveW, kActiveH);
+        const MSize a = mainActiveArray();
+        std::vector<MRect> faces = camsim::faceTagRects(*photo, photo->cover(s.w, s.h), a.w, a.h);
         if (!faces.empty()) return faces[0];
-        return MRect(MPoint(kActiveW * 2 / 5, kActiveH * 2 / 5), MSize(kActiveW * 3 / 5, kActiveH * 3 / 5));
+        return MRect(MPoint(a.w * 2 / 5, a.h * 2 / 5), MSize(a.w * 3 / 5, a.h * 3 / 5));
     }
     auto toActive = [&](int v, int img, int active) { return static_cast<int>(int64_t(v) * active / img); };
     MRect f = s.faceBox();
@@ -155,7 +160,8 @@ MRect activeFaceBox(const Scene& s) {
 IMetadata::IEntry faceEntry(const Scene& s) {
     IMetadata::IEntry e(MTK_STATISTICS_FACE_RECTANGLES);
     if (const camsim::Scene* photo = camsim::activeScene()) {
-        for (const MRect& r : camsim::faceTagRects(*photo, photo->cover(s.w, s.h), kActiveW, kActiveH)) e.push_back(r);
+        const MSize a = mainActiveArray();
+        for (const MRect& r : camsim::faceTagRects(*photo, photo->cover(s.w, s.h), a.w, a.h)) e.push_back(r);
     } else {
         e.push_back(activeFaceBox(s));
     }
@@ -438,7 +444,7 @@ int runPortrait(camsim::SimContext& ctx) {
         for (int i = 0; i < std::min<int>(std::max(fi.faceNum, 0), KELO_MAX_FACES); ++i)
             boxes.push_back({double(fi.rect[i].left), double(fi.rect[i].top), double(fi.rect[i].right),
                              double(fi.rect[i].bottom)});
-        camsim::noteBlockFaces("TP_DEPTH", boxes, photo->cover(W, H), kActiveW, kActiveH);
+        camsim::noteBlockFaces("TP_DEPTH", boxes, photo->cover(W, H), mainActiveArray().w, mainActiveArray().h);
     }
 
     // Bokeh on the main image and that map.
