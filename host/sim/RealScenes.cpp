@@ -148,6 +148,8 @@ int runScene(SimContext& ctx, const SceneRun& r) {
                                               {"capture/back/beauty_mode_bit_out.png", "THIRD_PARTY_FB output (back)"},
                                               {"zoom/", "KELO_SAT_PREVIEW output"},
                                               {"srzoom/fused/output.png", "TP_SRZOOM output"},
+                                              {"night/output.png", "THIRD_PARTY_SUPER_NIGHT_SHOT output (raw)"},
+                                              {"hdr/out_merged.png", "THIRD_PARTY_HDR output"},
                                               {"portrait/depth.png", "TP_DEPTH map"},
                                               {"portrait/bokeh.png", "TP_BOKEH output"}};
     for (const auto& o : kOutputs) {
@@ -208,7 +210,7 @@ bool writeSceneFaces(const SimContext& ctx, std::string* err) {
 }
 
 int runRealScenes(SimContext& ctx, const std::string& folder) {
-    const std::vector<std::string> facePaths = {"preview", "capture", "zoom", "portrait", "srzoom"};
+    const std::vector<std::string> facePaths = {"preview", "capture", "zoom", "portrait", "srzoom", "night", "hdr"};
     std::vector<SceneRun> runs;
     std::string missing;
     for (const char* name : {"astronaut.png", "camera.png", "coffee.png", "chelsea.png"}) {

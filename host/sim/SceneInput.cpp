@@ -150,6 +150,12 @@ std::vector<NSCam::MRect> faceTagRects(const Scene& s, const PictureRegion& regi
     return out;
 }
 
+void putFaceTag(NSCam::IMetadata& meta, MUINT32 tag, const Scene& s, int w, int h) {
+    NSCam::IMetadata::IEntry e(tag);
+    for (const NSCam::MRect& r : faceTagRects(s, s.cover(w, h), w, h)) e.push_back(r);
+    if (e.count() > 0) meta.update(tag, e);
+}
+
 void noteBlockFaces(const std::string& provider, const std::vector<Box>& frameBoxes, const PictureRegion& region,
                     int w, int h) {
     BlockFaces f{provider, {}};

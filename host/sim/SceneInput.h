@@ -4,6 +4,7 @@
 // runs, then fitted by each command to the frames it feeds. Without a file
 // the commands draw their own scenes and faces.
 #include <CLI/CLI.hpp>
+#include <NSCam/IMetadata.h>
 #include <NSCam/MTypes.h>
 #include <camhal_testing/Services.h>
 
@@ -70,6 +71,21 @@ struct BlockFaces {
 };
 void noteBlockFaces(const std::string& provider, const std::vector<Box>& frameBoxes, const PictureRegion& region,
                     int w, int h);
+// The rectangles of a block's face record (its count and left, top, right,
+// bottom rectangles), the count taken as 0 when negative and cut at the record's size.
+template <class FaceInfo>
+std::vector<Box> blockFaceBoxes(const FaceInfo& fi) {
+    std::vector<Box> boxes;
+    const int n = static_cast<int>(sizeof(fi.rect) / sizeof(fi.rect[0]));
+    for (int i = 0; i < fi.faceNum && i < n; ++i)
+        boxes.push_back({double(fi.rect[i].left), double(fi.rect[i].top), double(fi.rect[i].right),
+                         double(fi.rect[i].bottom)});
+    return boxes;
+}
+// The detected faces as the face tag `tag` (corners in the rectangle's four
+// numbers) of `meta`, for a w x h frame showing the photograph's cover; no
+// tag without faces.
+void putFaceTag(NSCam::IMetadata& meta, MUINT32 tag, const Scene& s, int w, int h);
 const std::vector<BlockFaces>& blockFaces();
 void clearBlockFaces();
 

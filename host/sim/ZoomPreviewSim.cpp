@@ -159,10 +159,7 @@ void ZoomPreviewSim::frame(float ratio, bool zoomIn, int policyMaster, const std
         const SimSensor* s = sensor(streaming[i]);
         const _tagKeloFaceInfo& fi = b->satCameraInputs[i].fdMetadata;
         if (fi.faceNum <= 0 || !m.facesNoted.insert(s->id).second) continue;
-        std::vector<Box> boxes;
-        for (int k = 0; k < std::min<int>(fi.faceNum, KELO_MAX_FACES); ++k)
-            boxes.push_back({double(fi.rect[k].left), double(fi.rect[k].top), double(fi.rect[k].right),
-                             double(fi.rect[k].bottom)});
+        const std::vector<Box> boxes = blockFaceBoxes(fi);
         noteBlockFaces("KELO_SAT_PREVIEW (" + std::string(s->name) + ")", boxes,
                        cameraViewRegion(*photo, kW, kH, s->basicZoomRatio, m.widest), kW, kH);
     }

@@ -8,7 +8,11 @@ set(runs
     "capture|THIRD_PARTY_FB|--sensors,back"
     "zoom|KELO_SAT_PREVIEW|"
     "portrait|TP_DEPTH|"
-    "srzoom|TP_SRZOOM|")
+    "srzoom|TP_SRZOOM|"
+    "night|THIRD_PARTY_SUPER_NIGHT_SHOT|"
+    "hdr|THIRD_PARTY_HDR|"
+    "llhdr|THIRD_PARTY_LLHDR|"
+    "rawnr|THIRD_PARTY_RAWNR|")
 file(REMOVE_RECURSE ${OUT})
 foreach(run ${runs})
   # Fields apart by '|', the extra options by ','.

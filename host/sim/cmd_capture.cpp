@@ -285,10 +285,7 @@ bool runOne(camsim::SimContext& ctx, const camsim::SimSensor& s, const std::stri
             if (shots.back().params) trace["block"] = blockJson(*shots.back().params);
             if (const camsim::Scene* sc = camsim::activeScene(); sc && shots.back().params && set.name == "beauty mode bit") {
                 const _tagKeloFaceInfo& fi = shots.back().params->faceInfo;
-                std::vector<camsim::Box> boxes;
-                for (int i = 0; i < std::min<int>(std::max(fi.faceNum, 0), KELO_MAX_FACES); ++i)
-                    boxes.push_back({double(fi.rect[i].left), double(fi.rect[i].top), double(fi.rect[i].right),
-                                     double(fi.rect[i].bottom)});
+                const std::vector<camsim::Box> boxes = camsim::blockFaceBoxes(fi);
                 camsim::noteBlockFaces("THIRD_PARTY_FB (" + sensorName + ")", boxes, sc->cover(kW, kH), kW, kH);
             }
         }

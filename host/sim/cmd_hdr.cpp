@@ -140,6 +140,8 @@ int runHdr(camsim::SimContext& ctx) {
                           .build();
         dyn += m;
     };
+    // This provider reads the app's face tag.
+    if (photo) camsim::putFaceTag(d.appControl, MTK_STATISTICS_FACE_RECTANGLES, *photo, gOpt.width, gOpt.height);
     MERROR neg = d.negotiate();
     json trace;
     trace["sensor"] = s->name;
@@ -150,6 +152,7 @@ int runHdr(camsim::SimContext& ctx) {
         return 1;
     }
     d.run();
+    camsim::noteBurstFaces("THIRD_PARTY_HDR", d);
 
     json frames = json::array();
     std::vector<std::vector<std::string>> rows;

@@ -167,12 +167,14 @@ int runLlhdr(camsim::SimContext& ctx) {
         sent[static_cast<size_t>(i)] = r;
         renderRaw(img, r, 977u + static_cast<unsigned>(i));
     };
+    camsim::addSceneFaces(d);
     MERROR neg = d.negotiate();
     if (neg != 0 || d.count() < 1) {
         std::fprintf(stderr, "camsim llhdr: the provider declined the burst (%d)\n", neg);
         return 1;
     }
     d.run();
+    camsim::noteBurstFaces("THIRD_PARTY_LLHDR", d);
 
     json trace;
     trace["plan"] = {{"evs", kEvs}, {"frames", d.count()}};

@@ -9,6 +9,7 @@
 #include <camhal_testing/Hal3A.h>
 #include <camhal_testing/MetaBuilder.h>
 #include <camhal_testing/ProviderDriver.h>
+#include <camhal_testing/Services.h>
 #include <kelo_standin/AlgoRecorder.h>
 #include <kelo_standin/RawSamples.h>
 
@@ -119,6 +120,13 @@ camhal::BurstDriver makeBurst(NSPipelinePlugin::PipelinePlugin<NSPipelinePlugin:
                 .build();
     };
     d.fillInput = [&rng](int i, camhal::HostImageBuffer& img) { fillFrame(img, i, rng); };
+    // This provider takes its faces from the face container, the newest
+    // result up to the burst's P1 timestamp.
+    if (const camsim::Scene* photo = camsim::activeScene()) {
+        const camsim::PictureRegion all = photo->cover(gOpt.width, gOpt.height);
+        camhal::publishFaces(d.sensorId, 1000000000, camsim::faceSpecs(*photo, all, gOpt.width, gOpt.height),
+                             camsim::faceArrays(*photo, all, gOpt.width, gOpt.height));
+    }
     return d;
 }
 
@@ -147,6 +155,7 @@ int runNight(camsim::SimContext& ctx) {
         return 1;
     }
     d.run();
+    camsim::noteBurstFaces("THIRD_PARTY_SUPER_NIGHT_SHOT", d);
     const auto shots = kelostandin::calls(Op::ShotStreamProcessV2);
     std::vector<std::vector<std::string>> frameRows;
     for (int i = 0; i < d.count(); ++i) {

@@ -440,10 +440,7 @@ int runPortrait(camsim::SimContext& ctx) {
     trace["depthStatus"] = dst;
     if (photo && !dcalls.empty() && dcalls.back().params) {
         const _tagKeloFaceInfo& fi = dcalls.back().params->faceInfo;
-        std::vector<camsim::Box> boxes;
-        for (int i = 0; i < std::min<int>(std::max(fi.faceNum, 0), KELO_MAX_FACES); ++i)
-            boxes.push_back({double(fi.rect[i].left), double(fi.rect[i].top), double(fi.rect[i].right),
-                             double(fi.rect[i].bottom)});
+        const std::vector<camsim::Box> boxes = camsim::blockFaceBoxes(fi);
         camsim::noteBlockFaces("TP_DEPTH", boxes, photo->cover(W, H), mainActiveArray().w, mainActiveArray().h);
     }
 

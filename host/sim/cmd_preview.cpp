@@ -372,10 +372,7 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
                 frame["block"] = blockJson(*calls.back().params);
                 const _tagKeloFaceInfo& fi = calls.back().params->faceInfoPreview;
                 if (photo && !blockFacesNoted && fi.faceNum > 0) {
-                    std::vector<camsim::Box> boxes;
-                    for (int i = 0; i < std::min<int>(fi.faceNum, KELO_MAX_FACES); ++i)
-                        boxes.push_back({double(fi.rect[i].left), double(fi.rect[i].top), double(fi.rect[i].right),
-                                         double(fi.rect[i].bottom)});
+                    const std::vector<camsim::Box> boxes = camsim::blockFaceBoxes(fi);
                     camsim::noteBlockFaces("THIRD_PARTY_PREVIEW (" + run.name + ")", boxes, photo->cover(kW, kH), kW, kH);
                     blockFacesNoted = true;
                 }

@@ -116,6 +116,7 @@ int runRawnr(camsim::SimContext& ctx) {
                            .i32(ANDROID_JPEG_ORIENTATION, 90)
                            .build();
         d.halBase = camsim::awbGains().build();
+        camsim::addSceneFaces(d);
         d.dynamicBase = camhal::MetaBuilder()
                             .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, static_cast<MINT32>(1024.0 * r.iso / 100.0))
                             .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 4096)
@@ -142,6 +143,7 @@ int runRawnr(camsim::SimContext& ctx) {
             return 1;
         }
         d.run();
+        camsim::noteBurstFaces(std::string("THIRD_PARTY_RAWNR (") + r.name + ")", d);
         const auto shots = kelostandin::calls(Op::ShotStreamProcessV2);
         const auto tuning = camhal::tuningCalls();
         json t = {{"run", r.name}, {"iso", r.iso}, {"lowLight", r.lowLight}, {"frames", d.count()}};

@@ -278,6 +278,9 @@ int runRemosaic(camsim::SimContext& ctx) {
                         .i32(KELO_AWB_G_GAIN, 1024)
                         .i32(KELO_AWB_B_GAIN, 1600)
                         .build();
+    // A photograph's faces where the HAL puts them for a raw capture (the provider only logs them).
+    if (const camsim::Scene* photo = camsim::activeScene())
+        camsim::putFaceTag(hal, MTK_FEATURE_FACE_RECTANGLES, *photo, size.w, size.h);
     auto req = std::make_shared<Raw::Request>();
     req->mSensorId = fc.sensorId;
     req->mIBufferFull = camhal::bufferHandle(in);

@@ -275,11 +275,8 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
         if (c.params) call["block"] = blockJson(*c.params);
         const camsim::Scene* photo = camsim::activeScene();
         if (photo && c.params && !fail) {
-            std::vector<camsim::Box> boxes;
             const _tagKeloFaceInfo& fi = c.params->faceInfo;
-            for (int i = 0; i < std::min<int>(std::max(fi.faceNum, 0), KELO_MAX_FACES); ++i)
-                boxes.push_back({double(fi.rect[i].left), double(fi.rect[i].top), double(fi.rect[i].right),
-                                 double(fi.rect[i].bottom)});
+            const std::vector<camsim::Box> boxes = camsim::blockFaceBoxes(fi);
             camsim::noteBlockFaces("TP_SRZOOM", boxes, photo->cover(kW, kH), kW, kH);
         }
         trace["algorithm"] = call;
