@@ -392,8 +392,12 @@ int runCapture(camsim::SimContext& ctx) {
         std::printf("camsim capture: %-5s %-20s %-14s %s%s\n", r[0].c_str(), r[1].c_str(), r[2].c_str(), r[3].c_str(),
                     r[4].empty() ? "" : (", output equals input: " + r[4]).c_str());
 
+    const camsim::Scene* photo = camsim::activeScene();
     std::string html =
-        "<p>One 4000x3000 NV21 still per control set and sensor: a scene with two faces (the app's face rectangles), "
+        "<p>One 4000x3000 NV21 still per control set and sensor: " +
+        (photo ? "the photograph " + camsim::htmlEscape(photo->path) + " with its detected faces"
+               : std::string("a scene with two faces")) +
+        " (the app's face rectangles), "
         "app controls on top of orientation, crop, zoom and local time. The provider accepts only when a control asks "
         "for an effect it serves. Per run: capture/&lt;sensor&gt;/&lt;set&gt;.json with the selection answer, the "
         "block fields the algorithm saw, the completions and the release calls. The stand-in's beauty smooths inside "

@@ -428,9 +428,11 @@ int runPreview(camsim::SimContext& ctx) {
         return 2;
     }
     int rc = 0;
-    std::string html = "<p>" + std::to_string(gOpt.frames) +
-                       " frames of 1920x1080 NV21 per sensor; the face appears, moves and vanishes. Per-frame "
-                       "traces: preview/&lt;sensor&gt;/frame_NNN.json.</p>\n";
+    const camsim::Scene* photo = camsim::activeScene();
+    std::string html = "<p>" + std::to_string(gOpt.frames) + " frames of 1920x1080 NV21 per sensor; " +
+                       (photo ? "the photograph " + camsim::htmlEscape(photo->path) + " with its detected faces"
+                              : std::string("the face appears, moves and vanishes")) +
+                       ". Per-frame traces: preview/&lt;sensor&gt;/frame_NNN.json.</p>\n";
     std::vector<std::vector<std::string>> rows;
     for (const auto& w : which) {
         const camsim::SimSensor* s = camsim::sensor(w.first);
