@@ -237,6 +237,51 @@ TEST(SceneFaces, RecordsCarryTheBoxScoreIdAndLandmarks) {
     EXPECT_EQ(tags[0].s.w, 360) << "corners, not a size";
 }
 
+// The detector on a photograph and on a JPEG of it three times as large (run
+// on a shrunk copy): the same face, in each picture's own pixels. Catches
+// boxes or landmarks left in the copy's coordinates.
+TEST(SceneFaces, DetectedFacesAreInThePicturesOwnPixels) {
+    const std::string path = std::string(CAMSIM_PHOTOS_DIR) + "/astronaut.png";
+    std::string err;
+    auto small = camsim::loadScene(path, true, &err);
+    ASSERT_TRUE(small) << err << " (scripts/photos puts the photograph there)";
+    ASSERT_EQ(small->faces.size(), 1u);
+    RgbImage big;
+    big.width = small->picture.width * 3;
+    big.height = small->picture.height * 3;
+    big.rgb.resize(static_cast<size_t>(big.width) * big.height * 3);
+    for (int y = 0; y < big.height; ++y)
+        for (int x = 0; x < big.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                big.rgb[(static_cast<size_t>(y) * big.width + x) * 3 + c] =
+                    small->picture.rgb[(static_cast<size_t>(y / 3) * small->picture.width + x / 3) * 3 + c];
+    ASSERT_TRUE(writeJpeg(tempPath("big.jpg"), big));
+    auto large = camsim::loadScene(tempPath("big.jpg"), true, &err);
+    ASSERT_TRUE(large) << err;
+    // The larger picture may show the detector more (a badge passes for a
+    // face at that scale): the face that matches is the one compared.
+    ASSERT_GE(large->faces.size(), 1u);
+    const camsim::DetectedFace& a = small->faces[0];
+    const camsim::DetectedFace* match = nullptr;
+    double best = 0;
+    for (const camsim::DetectedFace& f : large->faces) {
+        const double iou =
+            camsim::intersectionOverUnion(a.box, Box{f.box.left / 3, f.box.top / 3, f.box.right / 3, f.box.bottom / 3});
+        if (iou > best) best = iou, match = &f;
+    }
+    ASSERT_NE(match, nullptr);
+    EXPECT_GT(best, 0.7);
+    const camsim::DetectedFace& b = *match;
+    ASSERT_EQ(a.landmarks.size(), 68u);
+    ASSERT_EQ(b.landmarks.size(), 68u);
+    for (size_t i : {36u, 45u, 48u, 54u}) {
+        EXPECT_NEAR(b.landmarks[i].x / 3, a.landmarks[i].x, 4.0) << "point " << i;
+        EXPECT_NEAR(b.landmarks[i].y / 3, a.landmarks[i].y, 4.0) << "point " << i;
+    }
+    EXPECT_GE(a.score, 1);
+    EXPECT_LE(a.score, 100);
+}
+
 TEST(SceneFaces, FacesOutsideTheFrameAreDropped) {
     const camsim::Scene s = sceneWithFace({10, 10, 60, 60});
     const PictureRegion right{200, 0, 200, 300};
