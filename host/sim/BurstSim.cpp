@@ -5,7 +5,9 @@
 #include <kelo_standin/AlgoRecorder.h>
 
 #include "Device.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
+#include "kelo3rd/CameraAlgoParams.h"
 
 namespace camsim {
 
@@ -38,6 +40,18 @@ void addRawFrameOptions(CLI::App& app, RawFrameOptions& o) {
     app.add_option("--width", o.width, "raw frame width")->capture_default_str();
     app.add_option("--height", o.height, "raw frame height")->capture_default_str();
     app.add_option("--seed", o.seed, "seed of the scene noise")->capture_default_str();
+}
+
+void addSceneFaces(camhal::BurstDriver& d) {
+    if (const Scene* photo = activeScene()) putFaceTag(d.halBase, MTK_FEATURE_FACE_RECTANGLES, *photo, d.imageSize.w, d.imageSize.h);
+}
+
+void noteBurstFaces(const std::string& provider, const camhal::BurstDriver& d) {
+    const Scene* photo = activeScene();
+    const auto shots = kelostandin::calls(kelostandin::Op::ShotStreamProcessV2);
+    if (!photo || shots.empty() || !shots.back().params) return;
+    noteBlockFaces(provider, blockFaceBoxes(shots.back().params->faceInfo), photo->cover(d.imageSize.w, d.imageSize.h),
+                   d.imageSize.w, d.imageSize.h);
 }
 
 std::string figureHtml(const std::string& src, const std::string& caption, int width) {

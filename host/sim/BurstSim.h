@@ -41,6 +41,14 @@ struct RawFrameOptions {
     unsigned seed;
 };
 void addRawFrameOptions(CLI::App& app, RawFrameOptions& o);
+// A photograph's faces (--scene) into the frames' HAL metadata as the face
+// tag the burst providers read, in the coordinates of the driver's frames;
+// nothing without a photograph or faces.
+void addSceneFaces(camhal::BurstDriver& d);
+// The faces of the last algorithm call's parameter block, mapped back onto
+// the photograph under `provider`; nothing without a photograph.
+void noteBurstFaces(const std::string& provider, const camhal::BurstDriver& d);
+
 // One picture of the report, `width` pixels wide, with its caption.
 std::string figureHtml(const std::string& src, const std::string& caption, int width = 400);
 

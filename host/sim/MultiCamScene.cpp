@@ -22,11 +22,26 @@ int sceneLuma(double u, double v) {
 
 }  // namespace
 
+PictureRegion cameraViewRegion(const Scene& photo, int w, int h, float basic, float widest) {
+    const double frac = basic > 0.0f ? static_cast<double>(widest) / basic : 1.0;
+    return photo.cover(w, h).part(0.5 - frac / 2, 0.5 - frac / 2, frac, frac);
+}
+
 void drawCameraView(camhal::HostImageBuffer& img, float basic, float widest, uint32_t seed) {
     const int w = img.getImgSize().w, h = img.getImgSize().h;
     const double frac = basic > 0.0f ? static_cast<double>(widest) / basic : 1.0;
     const double u0 = 0.5 - frac / 2, v0 = 0.5 - frac / 2;
     uint32_t state = seed ? seed : 1;
+    if (const Scene* photo = activeScene()) {
+        // The photograph covers the widest camera's view; each camera sees its central part.
+        fillNv21(photo->picture, cameraViewRegion(*photo, w, h, basic, widest), img, [&state] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return static_cast<int>(state & 0x7) - 3;
+        });
+        return;
+    }
     uint8_t* y = img.plane(0);
     uint8_t* uv = img.plane(1);
     const size_t ys = img.getBufStridesInBytes(0), uvs = img.getBufStridesInBytes(1);

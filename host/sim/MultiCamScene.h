@@ -7,10 +7,15 @@
 
 #include <cstdint>
 
+#include "SceneInput.h"
+
 namespace camsim {
 
-// Draws the part of the scene a camera of basic ratio `basic` sees (the
+// Draws the part of the scene (the photograph of --scene when there is one) a camera of basic ratio `basic` sees (the
 // widest camera's ratio is `widest`) into an NV21 image, with seeded noise.
+// The part of the photograph a w x h view of such a camera shows.
+PictureRegion cameraViewRegion(const Scene& photo, int w, int h, float basic, float widest);
+
 void drawCameraView(camhal::HostImageBuffer& img, float basic, float widest, uint32_t seed);
 
 }  // namespace camsim

@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "Device.h"
 #include "MultiCamScene.h"
 #include "PngWriter.h"
+#include "SceneInput.h"
+#include <camhal_testing/Services.h>
 #include "kelo3rd/keloalgointerfacefuncs.h"
 
 namespace camsim {
@@ -52,6 +55,7 @@ struct ZoomPreviewSim::Impl {
     std::vector<FrameRecord> frames;
     std::shared_ptr<IGenericContainer> fova;
     float widest = 1.0f;
+    std::set<int> facesNoted;  // cameras whose block faces the report has
     MUINT32 savedMode = 0;
     int index = 0;
 };
@@ -98,6 +102,13 @@ void ZoomPreviewSim::frame(float ratio, bool zoomIn, int policyMaster, const std
                         .build();
     std::string inputs;
     std::vector<std::shared_ptr<camhal::HostImageBuffer>> keep;
+    // A photograph's faces, detected on the first streaming camera's view.
+    const Scene* photo = activeScene();
+    if (photo && !streaming.empty()) {
+        const SimSensor* s = sensor(streaming[0]);
+        const PictureRegion view = cameraViewRegion(*photo, kW, kH, s->basicZoomRatio, m.widest);
+        camhal::publishFaces(s->id, ts, faceSpecs(*photo, view, kW, kH), faceArrays(*photo, view, kW, kH));
+    }
     for (size_t i = 0; i < streaming.size() && i < 2; ++i) {
         const SimSensor* s = sensor(streaming[i]);
         auto img = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
@@ -143,6 +154,15 @@ void ZoomPreviewSim::frame(float ratio, bool zoomIn, int policyMaster, const std
     r.status = m.drv->process(req);
     const CameraAlgoParams* b = keloalgointerfacefuncs::getInstance()->ops->get_sat_params();
     r.recommend = b ? b->satRecommendMasterCamera : -1;
+    // The faces the block carries for their camera, mapped back once per camera.
+    for (size_t i = 0; photo && b && i < streaming.size() && i < 2; ++i) {
+        const SimSensor* s = sensor(streaming[i]);
+        const _tagKeloFaceInfo& fi = b->satCameraInputs[i].fdMetadata;
+        if (fi.faceNum <= 0 || !m.facesNoted.insert(s->id).second) continue;
+        const std::vector<Box> boxes = blockFaceBoxes(fi);
+        noteBlockFaces("KELO_SAT_PREVIEW (" + std::string(s->name) + ")", boxes,
+                       cameraViewRegion(*photo, kW, kH, s->basicZoomRatio, m.widest), kW, kH);
+    }
     r.current = b ? b->satCurrentMasterCameraId : -1;
     const JoinImageInfo_t& o = req->mOBufferFullInfo;
     r.cropFromInput = o.mOCropFromInput;

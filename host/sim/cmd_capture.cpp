@@ -26,6 +26,7 @@
 #include "Device.h"
 #include "MetaJson.h"
 #include "PngWriter.h"
+#include "SceneInput.h"
 #include "SceneNoise.h"
 #include "SimCommand.h"
 #include "kelo3rd/CameraAlgoParams.h"
@@ -95,6 +96,12 @@ void drawScene(camhal::HostImageBuffer& img, camsim::Noise& noise) {
         }
 }
 
+// The faces of the still: the built-in two, or those detected in the photograph.
+std::vector<MRect> stillFaces() {
+    if (const camsim::Scene* sc = camsim::activeScene()) return camsim::faceTagRects(*sc, sc->cover(kW, kH), kW, kH);
+    return std::vector<MRect>(std::begin(kFaces), std::end(kFaces));
+}
+
 IMetadata baseApp(const camsim::SimSensor& s) {
     IMetadata m = camhal::MetaBuilder()
                       .i32(ANDROID_JPEG_ORIENTATION, s.facing == 0 ? 270 : 90)
@@ -102,8 +109,8 @@ IMetadata baseApp(const camsim::SimSensor& s) {
                       .f(KELO_CONTROL_ZOOM_RATIO, 1.0f)
                       .build();
     IMetadata::IEntry faces(MTK_STATISTICS_FACE_RECTANGLES);
-    for (const MRect& f : kFaces) faces.push_back(f);
-    m.update(MTK_STATISTICS_FACE_RECTANGLES, faces);
+    for (const MRect& f : stillFaces()) faces.push_back(f);
+    if (faces.count() > 0) m.update(MTK_STATISTICS_FACE_RECTANGLES, faces);
     IMetadata::IEntry t(KELO_CONTROL_LOCALTIME);
     for (char c : std::string("20261223180000")) t.push_back(static_cast<MINT32>(c));
     m.update(KELO_CONTROL_LOCALTIME, t);
@@ -276,6 +283,11 @@ bool runOne(camsim::SimContext& ctx, const camsim::SimSensor& s, const std::stri
             trace["algorithm"] = {{"type", shots.back().value}, {"index", shots.back().index},
                                   {"status", shots.back().status}};
             if (shots.back().params) trace["block"] = blockJson(*shots.back().params);
+            if (const camsim::Scene* sc = camsim::activeScene(); sc && shots.back().params && set.name == "beauty mode bit") {
+                const _tagKeloFaceInfo& fi = shots.back().params->faceInfo;
+                const std::vector<camsim::Box> boxes = camsim::blockFaceBoxes(fi);
+                camsim::noteBlockFaces("THIRD_PARTY_FB (" + sensorName + ")", boxes, sc->cover(kW, kH), kW, kH);
+            }
         }
         releases = std::to_string(kelostandin::callCount(kelostandin::Op::ReleaseShotInstance));
         trace["releaseShotInstance"] = kelostandin::callCount(kelostandin::Op::ReleaseShotInstance);
@@ -286,9 +298,11 @@ bool runOne(camsim::SimContext& ctx, const camsim::SimSensor& s, const std::stri
         if (set.fail) outcome += " (algorithm failed)";
 
         std::string base = "capture/" + sensorName + "/" + slug(set.name);
-        const MRect& f = kFaces[0];
-        MRect crop(std::max(0, (f.p.x + f.s.w) / 2 - kCropSize / 2), std::max(0, (f.p.y + f.s.h) / 2 - kCropSize / 2),
-                   kCropSize, kCropSize);
+        const std::vector<MRect> faces = stillFaces();
+        const MRect f = faces.empty() ? MRect(kW / 2 - 1, kH / 2 - 1, kW / 2, kH / 2) : faces[0];
+        // Kept inside the still: a detected face may sit at its edge.
+        MRect crop(std::min(kW - kCropSize, std::max(0, (f.p.x + f.s.w) / 2 - kCropSize / 2)),
+                   std::min(kH - kCropSize, std::max(0, (f.p.y + f.s.h) / 2 - kCropSize / 2)), kCropSize, kCropSize);
         auto inThumb = view(*in, MRect(0, 0, kW, kH), kThumbScale), outThumb = view(*out, MRect(0, 0, kW, kH), kThumbScale);
         auto inFace = view(*in, crop, 1), outFace = view(*out, crop, 1);
         std::string label = sensorName + ", " + set.name;
@@ -367,7 +381,10 @@ int runCapture(camsim::SimContext& ctx) {
             return 1;
         }
         camsim::Noise noise(gOpt.seed * 2654435761u + static_cast<unsigned>(s->id) + 1);
-        drawScene(*scene, noise);
+        if (const camsim::Scene* sc = camsim::activeScene())
+            camsim::fillNv21(sc->picture, sc->cover(kW, kH), *scene, [&noise] { return 2 * noise.next(); });
+        else
+            drawScene(*scene, noise);
         for (const ControlSet& set : sets)
             if (!runOne(ctx, *s, w.second, *scene, set, rows, pics)) return 1;
     }
@@ -381,8 +398,12 @@ int runCapture(camsim::SimContext& ctx) {
         std::printf("camsim capture: %-5s %-20s %-14s %s%s\n", r[0].c_str(), r[1].c_str(), r[2].c_str(), r[3].c_str(),
                     r[4].empty() ? "" : (", output equals input: " + r[4]).c_str());
 
+    const camsim::Scene* photo = camsim::activeScene();
     std::string html =
-        "<p>One 4000x3000 NV21 still per control set and sensor: a scene with two faces (the app's face rectangles), "
+        "<p>One 4000x3000 NV21 still per control set and sensor: " +
+        (photo ? "the photograph " + camsim::htmlEscape(photo->path) + " with its detected faces"
+               : std::string("a scene with two faces")) +
+        " (the app's face rectangles), "
         "app controls on top of orientation, crop, zoom and local time. The provider accepts only when a control asks "
         "for an effect it serves. Per run: capture/&lt;sensor&gt;/&lt;set&gt;.json with the selection answer, the "
         "block fields the algorithm saw, the completions and the release calls. The stand-in's beauty smooths inside "
@@ -403,6 +424,7 @@ void setupCapture(CLI::App& app) {
     app.add_option("--seed", gOpt.seed, "seed of the scene noise")->capture_default_str();
     app.add_option("--controls", gOpt.controls, "JSON file of control sets replacing the built-in ones");
     app.add_option("--sensors", gOpt.sensors, "back, front or both")->capture_default_str();
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "Device.h"
 #include "MultiCamScene.h"
 #include "PngWriter.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "kelo3rd/keloalgointerfacefuncs.h"
 
@@ -121,6 +122,7 @@ int runDual(camsim::SimContext& ctx) {
 
 void setupDual(CLI::App& app) {
     app.add_option("--frames", gFrames, "frames to process")->capture_default_str()->check(CLI::Range(1, 100));
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

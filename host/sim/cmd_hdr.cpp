@@ -26,6 +26,7 @@
 #include "HdrScene.h"
 #include "MetaJson.h"
 #include "PngWriter.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "kelo3rd/CameraAlgoParams.h"
 
@@ -102,11 +103,32 @@ int runHdr(camsim::SimContext& ctx) {
                        .i32(ANDROID_JPEG_ORIENTATION, 90)
                        .build();
     std::vector<float> frameEv;
+    // A photograph is fitted once; each frame exposes it at its EV.
+    const camsim::Scene* photo = camsim::activeScene();
+    std::shared_ptr<camhal::HostImageBuffer> fitted;
+    if (photo) {
+        fitted = camhal::allocImage(eImgFmt_NV21, MSize(gOpt.width, gOpt.height));
+        if (!fitted) {
+            std::fprintf(stderr, "camsim hdr: cannot allocate the fitted scene\n");
+            return 1;
+        }
+        camsim::fillNv21(photo->picture, photo->cover(gOpt.width, gOpt.height), *fitted, {});
+    }
     d.fillInput = [&](int i, camhal::HostImageBuffer& img) {
         float ev = askedEv(d.frame(i), *s);
         frameEv.resize(static_cast<size_t>(i) + 1);
         frameEv[static_cast<size_t>(i)] = ev;
-        camsim::renderHdrScene(img, ev, gOpt.seed * 7919u + static_cast<unsigned>(i));
+        if (photo) {
+            uint32_t st = gOpt.seed * 7919u + static_cast<unsigned>(i);
+            camsim::exposeNv21(*fitted, img, ev, [&st] {
+                st ^= st << 13;
+                st ^= st >> 17;
+                st ^= st << 5;
+                return static_cast<int>(st % 3) - 1;
+            });
+        } else {
+            camsim::renderHdrScene(img, ev, gOpt.seed * 7919u + static_cast<unsigned>(i));
+        }
     };
     d.editDynamic = [&](int i, IMetadata& dyn) {
         // The exposure follows the EV at ISO 100; the 3A's gains are unity.
@@ -119,6 +141,8 @@ int runHdr(camsim::SimContext& ctx) {
                           .build();
         dyn += m;
     };
+    // This provider reads the app's face tag.
+    if (photo) camsim::putFaceTag(d.appControl, MTK_STATISTICS_FACE_RECTANGLES, *photo, gOpt.width, gOpt.height);
     MERROR neg = d.negotiate();
     json trace;
     trace["sensor"] = s->name;
@@ -129,6 +153,7 @@ int runHdr(camsim::SimContext& ctx) {
         return 1;
     }
     d.run();
+    camsim::noteBurstFaces("THIRD_PARTY_HDR", d);
 
     json frames = json::array();
     std::vector<std::vector<std::string>> rows;
@@ -226,6 +251,7 @@ void setupHdr(CLI::App& app) {
     app.add_option("--seed", gOpt.seed, "seed of the scene noise")->capture_default_str();
     app.add_option("--width", gOpt.width, "frame width")->capture_default_str();
     app.add_option("--height", gOpt.height, "frame height")->capture_default_str();
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

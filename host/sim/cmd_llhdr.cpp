@@ -29,6 +29,7 @@
 #include "HdrScene.h"
 #include "MetaJson.h"
 #include "PngWriter.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "kelo3rd/CameraAlgoParams.h"
 
@@ -81,13 +82,21 @@ void renderRaw(camhal::HostImageBuffer& img, const CaptureParam_T& r, uint32_t s
     const double scale = double(r.u4Eposuretime) / kBaseExposureUs * (r.u4AfeGain / 1024.0) *
                          camsim::kHdrExposureEv0 * 0.5;
     uint32_t s = seed ? seed : 1;
+    // A photograph's linear light in the sensor's colour order stands for the
+    // radiance: at EV 0 it is exposed as it was taken.
+    const camsim::Scene* photo = camsim::activeScene();
+    const camsim::RawScene photoRadiance =
+        photo ? camsim::rawScene(photo->picture, photo->cover(w, h), camsim::sensor(camsim::kBackWide)->colorFilter,
+                                 false, 1.0 / camsim::kHdrExposureEv0)
+              : camsim::RawScene();
     for (int y = 0; y < h; ++y) {
         uint8_t* row = img.plane(0) + y * stride;
         for (int x = 0; x < w; ++x) {
             s ^= s << 13;
             s ^= s >> 17;
             s ^= s << 5;
-            double v = kBlack + (kWhite - kBlack) * scale * camsim::hdrRadiance(x, y, w, h) + double(s % 9) - 4.0;
+            const double radiance = photo ? photoRadiance(x, y, w, h) : camsim::hdrRadiance(x, y, w, h);
+            double v = kBlack + (kWhite - kBlack) * scale * radiance + double(s % 9) - 4.0;
             kelostandin::setRawSample(row, pack, static_cast<size_t>(x),
                                       static_cast<uint32_t>(std::clamp(v, double(kBlack), double(kWhite))));
         }
@@ -159,12 +168,14 @@ int runLlhdr(camsim::SimContext& ctx) {
         sent[static_cast<size_t>(i)] = r;
         renderRaw(img, r, 977u + static_cast<unsigned>(i));
     };
+    camsim::addSceneFaces(d);
     MERROR neg = d.negotiate();
     if (neg != 0 || d.count() < 1) {
         std::fprintf(stderr, "camsim llhdr: the provider declined the burst (%d)\n", neg);
         return 1;
     }
     d.run();
+    camsim::noteBurstFaces("THIRD_PARTY_LLHDR", d);
 
     json trace;
     trace["plan"] = {{"evs", kEvs}, {"frames", d.count()}};
@@ -251,6 +262,7 @@ int runLlhdr(camsim::SimContext& ctx) {
 void setupLlhdr(CLI::App& app) {
     app.add_option("--width", gOpt.width, "frame width")->capture_default_str();
     app.add_option("--height", gOpt.height, "frame height")->capture_default_str();
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <camhal_testing/Hal3A.h>
 #include <camhal_testing/MetaBuilder.h>
 #include <camhal_testing/ProviderDriver.h>
+#include <camhal_testing/Services.h>
 #include <kelo_standin/AlgoRecorder.h>
 #include <kelo_standin/RawSamples.h>
 
@@ -21,6 +22,7 @@
 #include "BurstSim.h"
 #include "Device.h"
 #include "RawPlane.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 
 namespace {
@@ -51,6 +53,15 @@ double sceneSignal(int x, int y, int w, int h) {
 }
 
 void fillFrame(camhal::HostImageBuffer& img, int index, std::mt19937& rng) {
+    if (const camsim::Scene* photo = camsim::activeScene()) {
+        // A photograph in the back wide sensor's colour order, as dim as the built-in room.
+        const int w = img.getImgSize().w, h = img.getImgSize().h;
+        camsim::fillRawFrame(img,
+                             camsim::rawScene(photo->picture, photo->cover(w, h),
+                                              camsim::sensor(camsim::kBackWide)->colorFilter, false, 500.0),
+                             std::pow(2.0, static_cast<double>(kEVs[index])), kNoiseSigma, kBlack, rng);
+        return;
+    }
     camsim::fillRawFrame(img, sceneSignal, std::pow(2.0, static_cast<double>(kEVs[index])), kNoiseSigma, kBlack, rng);
 }
 
@@ -108,6 +119,13 @@ camhal::BurstDriver makeBurst(NSPipelinePlugin::PipelinePlugin<NSPipelinePlugin:
                 .build();
     };
     d.fillInput = [&rng](int i, camhal::HostImageBuffer& img) { fillFrame(img, i, rng); };
+    // This provider takes its faces from the face container, the newest
+    // result up to the burst's P1 timestamp.
+    if (const camsim::Scene* photo = camsim::activeScene()) {
+        const camsim::PictureRegion all = photo->cover(gOpt.width, gOpt.height);
+        camhal::publishFaces(d.sensorId, 1000000000, camsim::faceSpecs(*photo, all, gOpt.width, gOpt.height),
+                             camsim::faceArrays(*photo, all, gOpt.width, gOpt.height));
+    }
     return d;
 }
 
@@ -137,6 +155,7 @@ int runNight(camsim::SimContext& ctx) {
         return 1;
     }
     d.run();
+    camsim::noteBurstFaces("THIRD_PARTY_SUPER_NIGHT_SHOT", d);
     const auto shots = kelostandin::calls(Op::ShotStreamProcessV2);
     std::vector<std::vector<std::string>> frameRows;
     for (int i = 0; i < d.count(); ++i) {
@@ -246,6 +265,7 @@ void setupNight(CLI::App& app) {
     camsim::addRawFrameOptions(app, gOpt);
     app.add_option("--abort-after", gOpt.abortAfter, "frames of the second burst before its abort")
         ->capture_default_str();
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "Device.h"
+#include "DisparityFile.h"
 #include "PngWriter.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "kelo3rd/CameraAlgoParams.h"
 
@@ -37,8 +39,17 @@ struct Options {
     int height = 1200;
     int disparity = 48;  // of the subject between the views, in image pixels
     unsigned seed = 1;
+    std::string truth;  // ground-truth disparity of a photographed pair (.npz)
 };
 Options gOpt;
+
+// Active array of the dual device's main sensor, which the face tags of a
+// photograph are given in (the image is scaled onto it).
+MSize mainActiveArray() {
+    const std::vector<int> ids = camsim::logicalDualSensors();
+    const camsim::SimSensor* s = ids.empty() ? nullptr : camsim::sensor(ids.front());
+    return s ? s->activeArray : MSize(4000, 3000);
+}
 
 // The scene in the main camera's image coordinates.
 struct Scene {
@@ -134,16 +145,35 @@ double meanDepth(const IImageBuffer& map, const Scene& s, const std::function<bo
 // The face's corners in the active array's coordinates of the dual device's
 // main sensor (its whole array over the image).
 MRect activeFaceBox(const Scene& s) {
-    const MSize aa = camsim::sensor(camsim::logicalDualSensors().front())->activeArray;
+    if (const camsim::Scene* photo = camsim::activeScene()) {
+        // The largest detected face; without one, a centred box stands for the subject.
+        const MSize a = mainActiveArray();
+        std::vector<MRect> faces = camsim::faceTagRects(*photo, photo->cover(s.w, s.h), a.w, a.h);
+        if (!faces.empty()) return faces[0];
+        return MRect(MPoint(a.w * 2 / 5, a.h * 2 / 5), MSize(a.w * 3 / 5, a.h * 3 / 5));
+    }
+    const MSize aa = mainActiveArray();
     auto toActive = [&](int v, int img, int active) { return static_cast<int>(int64_t(v) * active / img); };
     MRect f = s.faceBox();
     return MRect(MPoint(toActive(f.p.x, s.w, aa.w), toActive(f.p.y, s.h, aa.h)),
                  MSize(toActive(f.s.w, s.w, aa.w), toActive(f.s.h, s.h, aa.h)));
 }
 
+// The face tag: the scene's face, or every face detected in the photograph (none without any).
+IMetadata::IEntry faceEntry(const Scene& s) {
+    IMetadata::IEntry e(MTK_STATISTICS_FACE_RECTANGLES);
+    if (const camsim::Scene* photo = camsim::activeScene()) {
+        const MSize a = mainActiveArray();
+        for (const MRect& r : camsim::faceTagRects(*photo, photo->cover(s.w, s.h), a.w, a.h)) e.push_back(r);
+    } else {
+        e.push_back(activeFaceBox(s));
+    }
+    return e;
+}
+
 IMetadata portraitApp(const Scene& s, MINT32 engineerMode = 0) {
     MRect face = activeFaceBox(s);
-    return camhal::MetaBuilder()
+    IMetadata m = camhal::MetaBuilder()
         .i32(KELO_CONTROL_CURRENTMODE, 0x20)
         .i32(KELO_CONTROL_ENGINEER_MODE, engineerMode)
         .i32(KELO_CONTROL_PORTRAIT_STYLE, 1)
@@ -151,9 +181,11 @@ IMetadata portraitApp(const Scene& s, MINT32 engineerMode = 0) {
         .i32(KELO_CONTROL_BEAUTY_STATE, 1)
         .i32(KELO_CONTROL_BOKEH_FACULA, 2)
         .i32(ANDROID_JPEG_ORIENTATION, 90)
-        .add<MRect>(MTK_STATISTICS_FACE_RECTANGLES, {face})
         .add<MINT32>(ANDROID_CONTROL_AE_REGIONS, {face.p.x, face.p.y, face.s.w, face.s.h, 1})
         .build();
+    IMetadata::IEntry faces = faceEntry(s);
+    if (faces.count() > 0) m.update(MTK_STATISTICS_FACE_RECTANGLES, faces);
+    return m;
 }
 
 IMetadata portraitDynamic(const Scene& s) {
@@ -249,6 +281,69 @@ MERROR completedStatus(camhal::ProviderDriver<Kind>& drv, typename camhal::Provi
     return done.size() > before ? done.back().second : 1;
 }
 
+// The depth map against a ground-truth disparity of the photographed pair:
+// each map pixel's disparity (its value x max / 255, map pixels) against the
+// truth under its centre scaled to map pixels, over the pixels with a truth.
+struct TruthMeasure {
+    long pixels = 0;
+    double correlation = 0;      // Pearson, map value against truth
+    double badRate = 0;          // share off by more than 1 map pixel
+    double beyondRange = 0;      // share whose truth exceeds the map's range
+    int maxDisparity = 0;
+    // The same two over the pixels whose truth lies within the map's range.
+    double correlationInRange = 0, badRateInRange = 0;
+};
+
+// Pearson correlation and count of sums over pairs (got, want).
+struct Correlation {
+    double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    long n = 0, bad = 0;
+    void add(double got, double want) {
+        sx += got;
+        sy += want;
+        sxx += got * got;
+        syy += want * want;
+        sxy += got * want;
+        ++n;
+        if (std::fabs(got - want) > 1.0) ++bad;
+    }
+    double value() const {
+        if (n == 0) return 0;
+        const double m = double(n), cov = sxy / m - (sx / m) * (sy / m);
+        const double vx = sxx / m - (sx / m) * (sx / m), vy = syy / m - (sy / m) * (sy / m);
+        return vx > 0 && vy > 0 ? cov / std::sqrt(vx * vy) : 0;
+    }
+    double badRate() const { return n ? double(bad) / n : 0; }
+};
+
+TruthMeasure compareWithTruth(const IImageBuffer& map, const camsim::DisparityMap& truth,
+                              const camsim::PictureRegion& region) {
+    TruthMeasure t;
+    const int mw = map.getImgSize().w, mh = map.getImgSize().h;
+    t.maxDisparity = std::max(4, mw / 20);
+    const double toMap = mw / region.w;
+    const auto* y = reinterpret_cast<const uint8_t*>(map.getBufVA(0));
+    Correlation all, inRange;
+    for (int r = 0; r < mh; ++r)
+        for (int c = 0; c < mw; ++c) {
+            int px = static_cast<int>(region.x + (c + 0.5) * region.w / mw);
+            int py = static_cast<int>(region.y + (r + 0.5) * region.h / mh);
+            if (px < 0 || py < 0 || px >= truth.width || py >= truth.height) continue;
+            float d = truth.values[static_cast<size_t>(py) * truth.width + px];
+            if (!std::isfinite(d)) continue;
+            double want = d * toMap, got = y[r * map.getBufStridesInBytes(0) + c] * double(t.maxDisparity) / 255.0;
+            all.add(got, want);
+            if (want <= t.maxDisparity) inRange.add(got, want);
+        }
+    t.pixels = all.n;
+    t.correlation = all.value();
+    t.badRate = all.badRate();
+    t.beyondRange = all.n ? double(all.n - inRange.n) / all.n : 0;
+    t.correlationInRange = inRange.value();
+    t.badRateInRange = inRange.badRate();
+    return t;
+}
+
 std::string figure(const std::string& src, const std::string& caption) {
     return "<figure style=\"display:inline-block\"><img width=\"400\" src=\"" + src + "\" alt=\"" +
            camsim::htmlEscape(caption) + "\"><figcaption>" + camsim::htmlEscape(caption) + "</figcaption></figure>";
@@ -266,6 +361,27 @@ int runPortrait(camsim::SimContext& ctx) {
     }
     const camsim::LogicalDevice* dual = camsim::needLogical("portrait", camsim::LogicalUse::Dual);
     if (!dual) return 2;
+    const camsim::Scene* photo = camsim::activeScene();
+    const camsim::Scene* photoSecond = camsim::activeSecond();
+    camsim::DisparityMap truth;
+    // The demo's photographed pair brings its own truth file.
+    const std::string truthPath = gOpt.truth.empty() ? camsim::activeTruth() : gOpt.truth;
+    if (!truthPath.empty()) {
+        std::string terr;
+        if (!photoSecond) {
+            std::fprintf(stderr, "camsim portrait: --truth needs a photographed pair (--scene and --second)\n");
+            return 2;
+        }
+        if (!camsim::readDisparityNpz(truthPath, truth, &terr)) {
+            std::fprintf(stderr, "camsim portrait: %s\n", terr.c_str());
+            return 2;
+        }
+        if (truth.width != photo->picture.width || truth.height != photo->picture.height) {
+            std::fprintf(stderr, "camsim portrait: %s is %dx%d, the pair %dx%d\n", truthPath.c_str(), truth.width,
+                         truth.height, photo->picture.width, photo->picture.height);
+            return 2;
+        }
+    }
     camsim::registerStaticMetadata();
     kelostandin::reset();
     kelostandin::setRecordBlocks(true);
@@ -302,8 +418,20 @@ int runPortrait(camsim::SimContext& ctx) {
         std::fprintf(stderr, "camsim portrait: cannot allocate the images\n");
         return 1;
     }
-    drawView(s, false, *im.main, gOpt.seed * 2 + 1);
-    drawView(s, true, *im.second, gOpt.seed * 2 + 2);
+    if (photo) {
+        // The pair as photographed; one photograph alone is seen by the second
+        // camera as a flat picture, shifted by the disparity.
+        camsim::Noise n1(gOpt.seed * 2 + 1), n2(gOpt.seed * 2 + 2);
+        const camsim::PictureRegion region = photo->cover(W, H);
+        camsim::fillNv21(photo->picture, region, *im.main, camsim::noiseOf(n1));
+        if (photoSecond)
+            camsim::fillNv21(photoSecond->picture, region, *im.second, camsim::noiseOf(n2));
+        else
+            camsim::fillNv21(photo->picture, region, *im.second, camsim::noiseOf(n2), gOpt.disparity, 0);
+    } else {
+        drawView(s, false, *im.main, gOpt.seed * 2 + 1);
+        drawView(s, true, *im.second, gOpt.seed * 2 + 2);
+    }
     std::memset(im.map->plane(0), 0, im.map->getBufSizeInBytes(0));
 
     depth.init();
@@ -315,6 +443,11 @@ int runPortrait(camsim::SimContext& ctx) {
                                    {"status", dcalls.back().status}};
     }
     trace["depthStatus"] = dst;
+    if (photo && !dcalls.empty() && dcalls.back().params) {
+        const _tagKeloFaceInfo& fi = dcalls.back().params->faceInfo;
+        const std::vector<camsim::Box> boxes = camsim::blockFaceBoxes(fi);
+        camsim::noteBlockFaces("TP_DEPTH", boxes, photo->cover(W, H), mainActiveArray().w, mainActiveArray().h);
+    }
 
     // Bokeh on the main image and that map.
     Bokeh::Selection bsel;
@@ -342,6 +475,16 @@ int runPortrait(camsim::SimContext& ctx) {
                      {"sharpnessFaceOut", sharpness(*im.out, s, inFace)},
                      {"sharpnessBackgroundIn", sharpness(*im.main, s, inBackground)},
                      {"sharpnessBackgroundOut", sharpness(*im.out, s, inBackground)}};
+    if (photo) {
+        // The synthetic subject's masks say nothing of a photograph.
+        measures = json::object();
+        if (!truth.values.empty()) {
+            TruthMeasure t = compareWithTruth(*im.map, truth, photo->cover(W, H));
+            measures = {{"truthPixels", t.pixels}, {"truthCorrelation", t.correlation}, {"truthBadRate", t.badRate},
+                        {"truthBeyondRange", t.beyondRange}, {"mapMaxDisparity", t.maxDisparity},
+                        {"truthCorrelationInRange", t.correlationInRange}, {"truthBadRateInRange", t.badRateInRange}};
+        }
+    }
     trace["measures"] = measures;
 
     std::string err;
@@ -350,10 +493,15 @@ int runPortrait(camsim::SimContext& ctx) {
                                                              {"portrait/depth.png", "depth map (near bright)"},
                                                              {"portrait/bokeh.png", "bokeh output"}};
     const camhal::HostImageBuffer* imgs[] = {im.main.get(), im.second.get(), im.map.get(), im.out.get()};
-    std::string html = "<p>" + std::to_string(W) + "x" + std::to_string(H) +
-                       " NV21 views of the dual-camera device (back wide + ultra-wide); the subject is " +
-                       std::to_string(s.dSubject) + " px nearer in disparity than the background (" +
-                       std::to_string(s.dBackground) + " px). Trace: portrait/portrait.json.</p>\n<div>";
+    std::string html =
+        "<p>" + std::to_string(W) + "x" + std::to_string(H) +
+        " NV21 views of the dual-camera device (back wide + ultra-wide); " +
+        (photo ? "the photograph " + camsim::htmlEscape(photo->path) +
+                     (photoSecond ? " and its second view " + camsim::htmlEscape(photoSecond->path)
+                                  : std::string(" and itself shifted by ") + std::to_string(gOpt.disparity) + " px")
+               : "the subject is " + std::to_string(s.dSubject) + " px nearer in disparity than the background (" +
+                     std::to_string(s.dBackground) + " px)") +
+        ". Trace: portrait/portrait.json.</p>\n<div>";
     for (size_t i = 0; i < pics.size(); ++i) {
         if (!camsim::writeYuvPng(ctx.outPath(pics[i].first), *imgs[i], &err)) {
             std::fprintf(stderr, "camsim portrait: %s\n", err.c_str());
@@ -419,20 +567,45 @@ int runPortrait(camsim::SimContext& ctx) {
                 blockRows.push_back({key, it.key(), it.value().dump()});
     html += "<p>depth: status " + std::to_string(dst) + ", map " + std::to_string(mapSize.w) + "x" +
             std::to_string(mapSize.h) + "; bokeh: status " + std::to_string(bst) + ".</p>\n";
-    html += camsim::htmlTable({"measure", "value"},
-                              {{"depth map, face (mean)", measures["depthSubject"].dump()},
-                               {"depth map, background (mean)", measures["depthBackground"].dump()},
-                               {"face sharpness in / out", measures["sharpnessFaceIn"].dump() + " / " +
-                                                               measures["sharpnessFaceOut"].dump()},
-                               {"background sharpness in / out", measures["sharpnessBackgroundIn"].dump() + " / " +
-                                                                     measures["sharpnessBackgroundOut"].dump()}});
+    if (!photo) {
+        html += camsim::htmlTable({"measure", "value"},
+                                  {{"depth map, face (mean)", measures["depthSubject"].dump()},
+                                   {"depth map, background (mean)", measures["depthBackground"].dump()},
+                                   {"face sharpness in / out", measures["sharpnessFaceIn"].dump() + " / " +
+                                                                   measures["sharpnessFaceOut"].dump()},
+                                   {"background sharpness in / out", measures["sharpnessBackgroundIn"].dump() + " / " +
+                                                                         measures["sharpnessBackgroundOut"].dump()}});
+    } else if (measures.contains("truthCorrelation")) {
+        char line[768];
+        std::snprintf(line, sizeof(line),
+                      "<p>Depth map against the ground-truth disparity (%s), over %ld map pixels with a truth: "
+                      "correlation %.3f; %.1f%% off by more than one map pixel; %.1f%% have a truth beyond the "
+                      "map's range of 0..%d map pixels (they saturate); over the others, correlation %.3f and "
+                      "%.1f%% off by more than one map pixel.</p>\n",
+                      camsim::htmlEscape(truthPath).c_str(), measures["truthPixels"].get<long>(),
+                      measures["truthCorrelation"].get<double>(), 100 * measures["truthBadRate"].get<double>(),
+                      100 * measures["truthBeyondRange"].get<double>(), measures["mapMaxDisparity"].get<int>(),
+                      measures["truthCorrelationInRange"].get<double>(),
+                      100 * measures["truthBadRateInRange"].get<double>());
+        html += line;
+    }
     html += camsim::htmlTable({"block", "field", "value"}, blockRows);
     html += camsim::htmlTable({"request", "completed with", "algorithm ran"}, rows);
     ctx.addSection("Portrait (depth and bokeh)", html);
     camsim::writeTextFile(ctx.outPath("portrait/portrait.json"), trace.dump(2) + "\n");
-    std::printf("camsim portrait: depth %d, bokeh %d; depth face %.0f vs background %.0f; background sharpness %.1f -> %.1f\n",
-                dst, bst, measures["depthSubject"].get<double>(), measures["depthBackground"].get<double>(),
-                measures["sharpnessBackgroundIn"].get<double>(), measures["sharpnessBackgroundOut"].get<double>());
+    if (!photo)
+        std::printf(
+            "camsim portrait: depth %d, bokeh %d; depth face %.0f vs background %.0f; background sharpness %.1f -> %.1f\n",
+            dst, bst, measures["depthSubject"].get<double>(), measures["depthBackground"].get<double>(),
+            measures["sharpnessBackgroundIn"].get<double>(), measures["sharpnessBackgroundOut"].get<double>());
+    else if (measures.contains("truthCorrelation"))
+        std::printf("camsim portrait: depth %d, bokeh %d; depth against the truth: correlation %.3f, bad pixels %.1f%% "
+                    "(within the map's range: %.3f, %.1f%%)\n",
+                    dst, bst, measures["truthCorrelation"].get<double>(), 100 * measures["truthBadRate"].get<double>(),
+                    measures["truthCorrelationInRange"].get<double>(),
+                    100 * measures["truthBadRateInRange"].get<double>());
+    else
+        std::printf("camsim portrait: depth %d, bokeh %d\n", dst, bst);
     kelostandin::setRecordBlocks(false);
     StereoSettingProvider::__logicalDeviceID = -1;
     return dst == 0 && bst == 0 ? 0 : 1;
@@ -443,6 +616,8 @@ void setupPortrait(CLI::App& app) {
     app.add_option("--height", gOpt.height, "image height")->capture_default_str();
     app.add_option("--disparity", gOpt.disparity, "subject disparity in pixels")->capture_default_str();
     app.add_option("--seed", gOpt.seed, "seed of the sensor noise")->capture_default_str();
+    app.add_option("--truth", gOpt.truth, "ground-truth disparity of the photographed pair (.npz, picture pixels)");
+    camsim::addSceneOptions(app, true);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "Device.h"
 #include "MetaJson.h"
 #include "PngWriter.h"
+#include "SceneInput.h"
 #include "SceneNoise.h"
 #include "SimCommand.h"
 #include "kelo3rd/CameraAlgoParams.h"
@@ -258,6 +259,22 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
     camsim::Noise noise(gOpt.seed * 2654435761u + static_cast<unsigned>(s.id) + 1);
     bool facePictured = false;
     std::string err;
+    // A photograph is fitted once per sensor; its faces stay where the detector found them.
+    const camsim::Scene* photo = camsim::activeScene();
+    std::shared_ptr<camhal::HostImageBuffer> fitted;
+    std::vector<camhal::FaceSpec> photoFaces;
+    std::vector<std::vector<MINT32>> photoArrays;
+    bool blockFacesNoted = false;
+    if (photo) {
+        fitted = camhal::allocImage(eImgFmt_NV21, MSize(kW, kH));
+        if (!fitted) {
+            std::fprintf(stderr, "camsim preview: cannot allocate the fitted scene\n");
+            return 1;
+        }
+        camsim::fillNv21(photo->picture, photo->cover(kW, kH), *fitted, {});
+        photoFaces = camsim::faceSpecs(*photo, photo->cover(kW, kH), kW, kH);
+        photoArrays = camsim::faceArrays(*photo, photo->cover(kW, kH), kW, kH);
+    }
 
     IMetadata app0 = defaultApp(s);
     if (!applyScript(script, "app", 0, app0, &err)) {
@@ -304,10 +321,18 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
         frame["selection"] = selectionJson(p2);
 
         camhal::FaceSpec face{};
-        bool hasFace = faceAt(f, gOpt.frames, face);
         MINT64 ts = f * kFrameNs;
-        camhal::publishFaces(s.id, ts, hasFace ? std::vector<camhal::FaceSpec>{face} : std::vector<camhal::FaceSpec>{});
-        frame["facesPublished"] = hasFace ? 1 : 0;
+        bool hasFace;
+        if (photo) {
+            hasFace = !photoFaces.empty();
+            camhal::publishFaces(s.id, ts, photoFaces, photoArrays);
+            frame["facesPublished"] = photoFaces.size();
+        } else {
+            hasFace = faceAt(f, gOpt.frames, face);
+            camhal::publishFaces(s.id, ts,
+                                 hasFace ? std::vector<camhal::FaceSpec>{face} : std::vector<camhal::FaceSpec>{});
+            frame["facesPublished"] = hasFace ? 1 : 0;
+        }
 
         std::string status = "not run";
         if (cfg.mCfgRun && p2.mP2Run) {
@@ -318,7 +343,10 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
                 drv.uninit();
                 return 1;
             }
-            drawScene(*in, f, hasFace ? &face : nullptr, noise);
+            if (photo)
+                camsim::copyWithNoise(*fitted, *in, camsim::noiseOf(noise));
+            else
+                drawScene(*in, f, hasFace ? &face : nullptr, noise);
             bool first = run.processed == 0, last = f == gOpt.frames - 1;
             bool withFace = hasFace && !facePictured;
             if (first) savePicture(ctx, run, *in, "in_first.png", "input, frame " + std::to_string(f));
@@ -342,6 +370,12 @@ int runSensor(camsim::SimContext& ctx, const camsim::SimSensor& s, const json& s
             if (calls.size() > before && calls.back().params) {
                 frame["algorithm"] = {{"index", calls.back().index}, {"status", calls.back().status}};
                 frame["block"] = blockJson(*calls.back().params);
+                const _tagKeloFaceInfo& fi = calls.back().params->faceInfoPreview;
+                if (photo && !blockFacesNoted && fi.faceNum > 0) {
+                    const std::vector<camsim::Box> boxes = camsim::blockFaceBoxes(fi);
+                    camsim::noteBlockFaces("THIRD_PARTY_PREVIEW (" + run.name + ")", boxes, photo->cover(kW, kH), kW, kH);
+                    blockFacesNoted = true;
+                }
             }
             frame["results"] = camsim::metadataToJson(*outApp->meta(), Container::APP);
             if (first) savePicture(ctx, run, *out, "out_first.png", "output, frame " + std::to_string(f));
@@ -400,9 +434,11 @@ int runPreview(camsim::SimContext& ctx) {
         return 2;
     }
     int rc = 0;
-    std::string html = "<p>" + std::to_string(gOpt.frames) +
-                       " frames of 1920x1080 NV21 per sensor; the face appears, moves and vanishes. Per-frame "
-                       "traces: preview/&lt;sensor&gt;/frame_NNN.json.</p>\n";
+    const camsim::Scene* photo = camsim::activeScene();
+    std::string html = "<p>" + std::to_string(gOpt.frames) + " frames of 1920x1080 NV21 per sensor; " +
+                       (photo ? "the photograph " + camsim::htmlEscape(photo->path) + " with its detected faces"
+                              : std::string("the face appears, moves and vanishes")) +
+                       ". Per-frame traces: preview/&lt;sensor&gt;/frame_NNN.json.</p>\n";
     std::vector<std::vector<std::string>> rows;
     for (const auto& w : which) {
         const camsim::SimSensor* s = camsim::sensor(w.first);
@@ -437,6 +473,7 @@ void setupPreview(CLI::App& app) {
         ->capture_default_str();
     app.add_option("--controls", gOpt.controls, "JSON file of per-frame metadata");
     app.add_option("--sensors", gOpt.sensors, "back, front or both")->capture_default_str();
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

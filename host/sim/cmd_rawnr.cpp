@@ -27,6 +27,7 @@
 #include "BurstSim.h"
 #include "Device.h"
 #include "RawPlane.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 
 namespace {
@@ -117,6 +118,7 @@ int runRawnr(camsim::SimContext& ctx) {
                            .i32(ANDROID_JPEG_ORIENTATION, 90)
                            .build();
         d.halBase = camsim::awbGains().build();
+        camsim::addSceneFaces(d);
         d.dynamicBase = camhal::MetaBuilder()
                             .i32(MTK_3A_FEATURE_AE_SENSOR_GAIN, static_cast<MINT32>(1024.0 * r.iso / 100.0))
                             .i32(MTK_3A_FEATURE_AE_ISP_GAIN, 4096)
@@ -127,7 +129,15 @@ int runRawnr(camsim::SimContext& ctx) {
         const double sigma = noiseSigma(r.iso);
         d.fillInput = [&](int i, camhal::HostImageBuffer& img) {
             const double ev = r.lowLight && i < static_cast<int>(kLowLightEVs.size()) ? kLowLightEVs[size_t(i)] : 0.0;
-            camsim::fillRawFrame(img, sceneSignal, std::pow(2.0, ev), sigma, kBlack, rng);
+            if (const camsim::Scene* photo = camsim::activeScene()) {
+                const int w = img.getImgSize().w, h = img.getImgSize().h;
+                camsim::fillRawFrame(img,
+                                     camsim::rawScene(photo->picture, photo->cover(w, h),
+                                                      camsim::sensor(camsim::kBackWide)->colorFilter, false, 600.0),
+                                     std::pow(2.0, ev), sigma, kBlack, rng);
+            } else {
+                camsim::fillRawFrame(img, sceneSignal, std::pow(2.0, ev), sigma, kBlack, rng);
+            }
         };
         const MERROR neg = d.negotiate();
         if (neg != 0 || d.count() < 1) {
@@ -135,6 +145,7 @@ int runRawnr(camsim::SimContext& ctx) {
             return 1;
         }
         d.run();
+        camsim::noteBurstFaces(std::string("THIRD_PARTY_RAWNR (") + r.name + ")", d);
         const auto shots = kelostandin::calls(Op::ShotStreamProcessV2);
         const auto tuning = camhal::tuningCalls();
         json t = {{"run", r.name}, {"iso", r.iso}, {"lowLight", r.lowLight}, {"frames", d.count()}};
@@ -207,6 +218,7 @@ int runRawnr(camsim::SimContext& ctx) {
 
 void setupRawnr(CLI::App& app) {
     camsim::addRawFrameOptions(app, gOpt);
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

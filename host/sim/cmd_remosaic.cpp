@@ -23,6 +23,7 @@
 #include "FourCellSensor.h"
 #include "PngWriter.h"
 #include "RawPicture.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "kelo3rd/CameraAlgoParams.h"
 
@@ -57,6 +58,15 @@ struct Noise {
 // The scene in 12-bit RGB: six colour bars over the top two thirds, a grey
 // ramp below, and a white disc.
 void sceneAt(int x, int y, int w, int h, int rgb[3]) {
+    if (const camsim::Scene* photo = camsim::activeScene()) {
+        // The photograph's 8-bit values at the sample, in 12 bits.
+        const camsim::PictureRegion r = photo->cover(w, h);
+        const camsim::RgbImage& p = photo->picture;
+        int px = std::min(p.width - 1, std::max(0, static_cast<int>(r.x + (x + 0.5) * r.w / w)));
+        int py = std::min(p.height - 1, std::max(0, static_cast<int>(r.y + (y + 0.5) * r.h / h)));
+        for (int c = 0; c < 3; ++c) rgb[c] = p.rgb[(static_cast<size_t>(py) * p.width + px) * 3 + c] << 4;
+        return;
+    }
     static const int kBars[6][3] = {{3600, 600, 500}, {3400, 3300, 400}, {500, 3400, 600},
                                     {500, 3300, 3400}, {600, 700, 3600}, {3300, 500, 3300}};
     if (y < 2 * h / 3) {
@@ -269,6 +279,9 @@ int runRemosaic(camsim::SimContext& ctx) {
                         .i32(KELO_AWB_G_GAIN, 1024)
                         .i32(KELO_AWB_B_GAIN, 1600)
                         .build();
+    // A photograph's faces where the HAL puts them for a raw capture (the provider only logs them).
+    if (const camsim::Scene* photo = camsim::activeScene())
+        camsim::putFaceTag(hal, MTK_FEATURE_FACE_RECTANGLES, *photo, size.w, size.h);
     auto req = std::make_shared<Raw::Request>();
     req->mSensorId = fc.sensorId;
     req->mIBufferFull = camhal::bufferHandle(in);
@@ -374,6 +387,7 @@ void setupRemosaic(CLI::App& app) {
     app.add_option("--height", gOpt.height, "height of the raw capture (multiple of 4)")->capture_default_str();
     app.add_option("--ui-mode", gOpt.uiMode, "the app's UI mode of the capture (29: high resolution)")
         ->capture_default_str();
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "MetaJson.h"
 #include "PngWriter.h"
 #include "SceneNoise.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "kelo3rd/CameraAlgoParams.h"
 
@@ -162,8 +163,18 @@ IMetadata appFor(int frame) {
                       .i32(KELO_CONTROL_CURRENTMODE, kClearZoom)
                       .f(KELO_CONTROL_ZOOM_RATIO, gOpt.zoom)
                       .i32(ANDROID_JPEG_ORIENTATION, 90)
-                      .rect(MTK_STATISTICS_FACE_RECTANGLES, MRect(900, 560 + frame, 120, 140))
                       .build();
+    if (const camsim::Scene* photo = camsim::activeScene()) {
+        IMetadata::IEntry faces(MTK_STATISTICS_FACE_RECTANGLES);
+        // This provider reads its face tag as origin and size, as the built-in face is written.
+        for (const MRect& r : camsim::faceTagRects(*photo, photo->cover(kW, kH), kW, kH))
+            faces.push_back(MRect(r.p.x, r.p.y, r.s.w - r.p.x, r.s.h - r.p.y));
+        if (faces.count() > 0) m.update(MTK_STATISTICS_FACE_RECTANGLES, faces);
+    } else {
+        IMetadata::IEntry face(MTK_STATISTICS_FACE_RECTANGLES);
+        face.push_back(MRect(900, 560 + frame, 120, 140));
+        m.update(MTK_STATISTICS_FACE_RECTANGLES, face);
+    }
     m.update(KELO_CONTROL_LOCALTIME, lt);
     return m;
 }
@@ -214,7 +225,10 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
     burst.fillInput = [&](int i, camhal::HostImageBuffer& img) {
         double sx = i == 0 ? 0.0 : shift(rng), sy = i == 0 ? 0.0 : shift(rng);
         shifts.emplace_back(sx, sy);
-        drawFrame(img, sx, sy, noise);
+        if (const camsim::Scene* photo = camsim::activeScene())
+            camsim::fillNv21(photo->picture, photo->cover(kW, kH), img, camsim::noiseOf(noise), sx, sy);
+        else
+            drawFrame(img, sx, sy, noise);
     };
     const MERROR negotiated = burst.negotiate();
     for (const auto& f : burst.frames()) {
@@ -260,6 +274,12 @@ int runBurst(camsim::SimContext& ctx, const std::string& name, bool fail, BurstR
         for (const auto& r : c.in2) call["in"].push_back(recordJson(r));
         for (const auto& r : c.out2) call["out"].push_back(recordJson(r));
         if (c.params) call["block"] = blockJson(*c.params);
+        const camsim::Scene* photo = camsim::activeScene();
+        if (photo && c.params && !fail) {
+            const _tagKeloFaceInfo& fi = c.params->faceInfo;
+            const std::vector<camsim::Box> boxes = camsim::blockFaceBoxes(fi);
+            camsim::noteBlockFaces("TP_SRZOOM", boxes, photo->cover(kW, kH), kW, kH);
+        }
         trace["algorithm"] = call;
         res.algoStatus = c.status;
     }
@@ -374,6 +394,7 @@ void setupSrZoom(CLI::App& app) {
     app.add_flag("!--no-failure-run", gOpt.failRun, "skip the run with a scripted algorithm failure");
     app.add_flag("--dump", gOpt.dump,
                  "dump the fused run's frames (the device's /data/vendor/camera_dump/ lands in srzoom/dumps/)");
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

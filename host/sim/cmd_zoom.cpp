@@ -16,6 +16,7 @@
 #include "Device.h"
 #include "PlotCanvas.h"
 #include "ProductLibrary.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "ZoomPreviewSim.h"
 
@@ -401,6 +402,7 @@ void setupZoom(CLI::App& app) {
     app.add_option("--lag", gOptions.lag, "requests the recommendation and ready flags trail the zoom")
         ->capture_default_str()
         ->check(CLI::Range(0, 50));
+    camsim::addSceneOptions(app);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "Device.h"
 #include "DeviceFile.h"
 #include "ProductLibrary.h"
+#include "RealScenes.h"
+#include "SceneInput.h"
 #include "SimCommand.h"
 #include "trace/Report.h"
 #include "trace/Trace.h"
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
         subs.emplace_back(sub, &c);
     }
     CLI::App* demo = app.add_subcommand("demo", "run every scenario of the library into the output folder");
+    std::string photos;
+    demo->add_option("--photos", photos, "also run the face paths and the portrait on the photographs of this folder");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -78,6 +82,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         camsim::useDevice(d);
+    }
+    // A photograph is decoded and its faces found once, before anything runs.
+    {
+        std::string sceneErr;
+        if (!camsim::loadSceneOptions(&sceneErr)) {
+            std::fprintf(stderr, "camsim: %s\n", sceneErr.c_str());
+            return 2;
+        }
     }
     bool writes = demo->parsed();
     for (const auto& s : subs)
@@ -130,9 +142,18 @@ int main(int argc, char** argv) {
                 status = rc;
             }
         }
+        if (!photos.empty()) {
+            int rc = camsim::runRealScenes(ctx, photos);
+            if (rc != 0) status = rc;
+        }
     } else {
         for (const auto& s : subs)
             if (s.first->parsed()) status = s.second->run(ctx);
+        // What the providers made of a photograph's faces, for the checks.
+        if (!camsim::writeSceneFaces(ctx, &err)) {
+            std::fprintf(stderr, "camsim: %s\n", err.c_str());
+            return 1;
+        }
     }
     const std::vector<nlohmann::json> traces = camsim::trace::providerTraces();
     if (!traces.empty()) {

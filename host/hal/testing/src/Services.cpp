@@ -17,7 +17,9 @@ void registerDeviceStaticMetadata(MINT32 deviceId, const NSCam::IMetadata& meta)
 
 void clearStaticMetadata() { NSCam::NSMetadataProviderManager::clear(); }
 
-void publishFaceCount(MINT32 sensorId, MINT64 timestamp, MINT32 count, const std::vector<FaceSpec>& faces) {
+namespace {
+void publish(MINT32 sensorId, MINT64 timestamp, MINT32 count, const std::vector<FaceSpec>& faces,
+             const std::vector<std::vector<MINT32>>& arrays) {
     NSCam::MTKFDContainerInfo info;
     std::memset(&info, 0, sizeof(info));
     info.sensorId = sensorId;
@@ -31,9 +33,23 @@ void publishFaceCount(MINT32 sensorId, MINT64 timestamp, MINT32 count, const std
         f.rect[3] = faces[i].bottom;
         f.score = faces[i].score;
         f.id = faces[i].id;
+        if (i < arrays.size())
+            for (size_t k = 0; k < arrays[i].size() && k < static_cast<size_t>(NSCam::MTKFD_FACE_ARRAYS); ++k)
+                info.faceArrays[k][i] = arrays[i][k];
     }
     NSCam::IFDContainer::createInstance("camhal_testing", NSCam::IFDContainer::eFDContainer_Opt_Write)
         ->add(timestamp, info);
+}
+}  // namespace
+
+void publishFaceCount(MINT32 sensorId, MINT64 timestamp, MINT32 count, const std::vector<FaceSpec>& faces) {
+    publish(sensorId, timestamp, count, faces, {});
+}
+
+void publishFaces(MINT32 sensorId, MINT64 timestamp, const std::vector<FaceSpec>& faces,
+                  const std::vector<std::vector<MINT32>>& arrays) {
+    MINT32 n = static_cast<MINT32>(std::min(faces.size(), static_cast<size_t>(NSCam::MTKFD_MAX_FACES)));
+    publish(sensorId, timestamp, n, faces, arrays);
 }
 
 void publishFaces(MINT32 sensorId, MINT64 timestamp, const std::vector<FaceSpec>& faces) {

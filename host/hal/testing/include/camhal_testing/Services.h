@@ -29,6 +29,10 @@ void publishFaces(MINT32 sensorId, MINT64 timestamp, const std::vector<FaceSpec>
 // Publishes a result whose face count is `count` whatever the faces given
 // (for counts the record cannot hold or negative ones).
 void publishFaceCount(MINT32 sensorId, MINT64 timestamp, MINT32 count, const std::vector<FaceSpec>& faces = {});
+// The same with the record's per-face arrays: arrays[i][k] goes into array k
+// of face i (at most 25 values a face; the rest stay 0).
+void publishFaces(MINT32 sensorId, MINT64 timestamp, const std::vector<FaceSpec>& faces,
+                  const std::vector<std::vector<MINT32>>& arrays);
 void clearFaces();
 // The face container's time-window queries: calls of queryLock and
 // queryUnlock, results handed out and not given back, unlocks of results
