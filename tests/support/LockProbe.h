@@ -4,12 +4,11 @@
 // callback), and whether a call waits for a mutex the test holds.
 #include <pthread.h>
 
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "support/SecondThread.h"
 
 namespace testsupport {
 
@@ -44,29 +43,23 @@ struct WaitResult {
     bool returnedAfter = false;      // and it ended once the mutex was let go
 };
 
-// Takes `m`, starts `call` on another thread, gives it `grace` to run, lets
-// `m` go and joins. A call that takes `m` cannot end while it is held,
-// however the threads are scheduled; `beforeRelease` runs while `m` is
-// still held (to look at what the call has done so far). A call that does
-// not take `m` is caught unless it was not scheduled during the whole grace.
+// Takes `m`, starts `call` on a SecondThread, waits until the call has
+// returned or sleeps (where a thread waiting for `m` is), lets `m` go and
+// joins. A call that takes `m` cannot end while it is held, however the
+// threads are scheduled; `beforeRelease` runs while `m` is still held (to
+// look at what the call has done so far). A call that does not take `m` is
+// caught unless it sleeps on something else before it returns.
 template <class Mutex>
 WaitResult runWhileHeld(Mutex& m, const std::function<void()>& call,
-                        const std::function<void()>& beforeRelease = nullptr,
-                        std::chrono::milliseconds grace = std::chrono::milliseconds(100)) {
+                        const std::function<void()>& beforeRelease = nullptr) {
     WaitResult r;
-    std::atomic<bool> ended{false};
     lockIt(m);
-    std::thread t([&] {
-        call();
-        ended = true;
-    });
-    const auto until = std::chrono::steady_clock::now() + grace;
-    while (!ended && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    r.returnedWhileHeld = ended;
+    SecondThread t(call);
+    r.returnedWhileHeld = t.returnedOrBlocked();
     if (beforeRelease) beforeRelease();
     unlockIt(m);
     t.join();
-    r.returnedAfter = ended;
+    r.returnedAfter = t.returned();
     return r;
 }
 
