@@ -18,7 +18,6 @@
 #include <ostream>
 #include <string>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "llhdr/KeloLLHDRImp.h"
 #include "support/Latch.h"
 #include "support/Ledger.h"
+#include "support/SecondThread.h"
 
 using namespace NSCam;
 using namespace NSCam::NSPipelinePlugin;
@@ -110,17 +110,16 @@ TEST(HdrLlhdrConcurrency, OneMemberNegotiatesWhileAnothersBatchIsInsideTheAlgori
     inside.wait();
     camhal::BurstDriver high(hdr);
     high.appControl = camhal::MetaBuilder().i32(KELO_CONTROL_HDR_STATE, 1).build();
-    std::promise<MERROR> result;
-    std::future<MERROR> st = result.get_future();
-    std::thread negotiator([&] { result.set_value(high.negotiate()); });
+    MERROR result = -1;
+    testsupport::SecondThread negotiator([&] { result = high.negotiate(); });
     // Only a failure waits this long: a negotiation that blocks is let go.
-    const bool inTime = st.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool inTime = negotiator.returnedWithin(std::chrono::seconds(10));
     negotiated.open();
     negotiator.join();
     lowThread.join();
     kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
     EXPECT_TRUE(inTime) << "the negotiation waited for the other member's batch";
-    ASSERT_EQ(st.get(), 0);
+    ASSERT_EQ(result, 0);
     ASSERT_EQ(high.count(), 6);
     high.run();
     EXPECT_EQ(low.completed().size(), 7u);
@@ -159,7 +158,7 @@ TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
                                           .u8(MTK_SENSOR_INFO_FACING, 1)
                                           .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 3))
                                           .build());
-    testsupport::Latch inside, starting, asked;
+    testsupport::Latch inside, asked;
     auto plan = camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3});
     camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, [plan, &inside, &asked](const camhal::CtrlCall& call) {
         const MINT32 r = plan(call);
@@ -176,21 +175,21 @@ TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
     camhal::BurstDriver d = burst();
     ASSERT_EQ(d.negotiate(), 0);
     ASSERT_EQ(d.count(), c.frames);
-    bool askedWhileInside = false;
-    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
-        inside.open();
-        starting.wait();
-        askedWhileInside = asked.wait(std::chrono::milliseconds(100));
-    });
     camhal::BurstDriver next = burst();
     MERROR nextResult = -1;
-    std::thread negotiator([&] {
-        inside.wait();
-        starting.open();
-        nextResult = next.negotiate();
+    bool askedWhileInside = false;
+    // The new burst's negotiation starts while the batch is inside the
+    // algorithm; it is looked at once it has returned or sleeps (waiting).
+    std::unique_ptr<testsupport::SecondThread> negotiator;
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
+        inside.open();
+        if (!negotiator) negotiator.reset(new testsupport::SecondThread([&] { nextResult = next.negotiate(); }));
+        negotiator->returnedOrBlocked();
+        askedWhileInside = asked.isOpen();
     });
     d.run();
-    negotiator.join();
+    ASSERT_TRUE(negotiator) << "the batch reached the algorithm";
+    negotiator->join();
     kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
     EXPECT_FALSE(askedWhileInside) << "the new burst was planned while the batch ran";
     EXPECT_TRUE(asked.isOpen()) << "the new burst was planned once the batch was done";

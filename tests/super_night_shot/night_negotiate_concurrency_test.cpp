@@ -11,16 +11,18 @@
 // negotiate never fails).
 #include <camhal_testing/Hal3A.h>
 
+#include <memory>
 #include <thread>
 
 #include "sns_fixture.h"
 #include "support/Latch.h"
+#include "support/SecondThread.h"
 
 namespace snstest {
 namespace {
 
 TEST_F(SnsTest, ANewBurstsNegotiationWaitsForTheRunningBatch) {
-    testsupport::Latch inside, starting, asked;
+    testsupport::Latch inside, asked;
     auto plan = camhal::reply::customEV(7, nightEVs());
     camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, [plan, &inside, &asked](const camhal::CtrlCall& c) {
         const MINT32 r = plan(c);
@@ -30,21 +32,21 @@ TEST_F(SnsTest, ANewBurstsNegotiationWaitsForTheRunningBatch) {
     auto d = driver();
     ASSERT_EQ(d.negotiate(), 0);
     ASSERT_EQ(d.count(), 7);
-    bool askedWhileInside = false;
-    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
-        inside.open();
-        starting.wait();
-        askedWhileInside = asked.wait(std::chrono::milliseconds(100));
-    });
     auto next = driver();
     MERROR nextResult = -1;
-    std::thread negotiator([&] {
-        inside.wait();
-        starting.open();
-        nextResult = next.negotiate();
+    bool askedWhileInside = false;
+    // The new burst's negotiation starts while the batch is inside the
+    // algorithm; it is looked at once it has returned or sleeps (waiting).
+    std::unique_ptr<testsupport::SecondThread> negotiator;
+    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
+        inside.open();
+        if (!negotiator) negotiator.reset(new testsupport::SecondThread([&] { nextResult = next.negotiate(); }));
+        negotiator->returnedOrBlocked();
+        askedWhileInside = asked.isOpen();
     });
     d.run();
-    negotiator.join();
+    ASSERT_TRUE(negotiator) << "the batch reached the algorithm";
+    negotiator->join();
     kelostandin::setArrivalHook(Op::ShotStreamProcessV2, {});
     EXPECT_FALSE(askedWhileInside) << "the new burst was planned while the batch ran";
     EXPECT_TRUE(asked.isOpen()) << "the new burst was planned once the batch was done";
