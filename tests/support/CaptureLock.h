@@ -8,10 +8,10 @@
 //                    release_shot_instance note, at arrival, whether
 //                    g_shot_process_Lock is held (probed from another thread,
 //                    so the answer does not depend on timing).
-// holdCaptureLock    takes g_shot_process_Lock on the test's thread, runs a
-//                    capture on a SecondThread and lets go once the capture
-//                    sleeps at the lock or has returned: what arrived at the
-//                    library meanwhile.
+// holdCaptureLock    runs a capture while the test's thread holds
+//                    g_shot_process_Lock (runWhileHeld) and lets go once the
+//                    capture is queued for it or has returned: what arrived
+//                    at the library meanwhile.
 // LockQueueOverlap   holds one thread's algorithm calls inside the library
 //                    until another thread's capture is queued at the lock.
 #include <camhal_testing/LogCapture.h>
@@ -30,7 +30,7 @@
 #include "keloalgo/ChiKeloAlgoNode.h"
 #include "keloalgo/keloalgointerfacefuncs.h"
 #include "support/Latch.h"
-#include "support/SecondThread.h"
+#include "support/LockProbe.h"
 #include "support/TestAlgoNode.h"
 
 namespace support {
@@ -107,29 +107,21 @@ struct HeldLockOutcome {
     size_t callsAfter = 0;          // recorded once the capture finished
 };
 
-// `capture` runs on its own thread while this thread holds the lock; the
-// node's entry line for `nodeName` ("NODE_INSTANCE_ID_SHOT_YUV", ...) tells
-// that it has come to take it. A provider that runs its stages without the
-// lock shows calls, or a return, while the lock is held; one that never
-// takes it never logs the line (the wait is bounded by the capture's return).
+// `capture` runs on its own thread while this thread holds the lock, until it
+// is queued for it or has returned; the node's entry line for `nodeName`
+// ("NODE_INSTANCE_ID_SHOT_YUV", ...) tells that it came through the node. A
+// provider that runs its stages without the lock shows calls, or a return,
+// while the lock is held; one that never takes it never logs the line.
 inline HeldLockOutcome holdCaptureLock(const std::string& nodeName, const std::function<void()>& capture) {
     HeldLockOutcome o;
     camhal::LogCapture log(0, 0, 1);  // error lines only: the node's lock lines are errors
     const std::string entry = "capture ProcessRequest E m_nodeInstanceId:" + nodeName + " ";
     const size_t mark = kelostandin::callTotal();
-    pthread_mutex_lock(&g_shot_process_Lock);
-    {
-        testsupport::SecondThread worker(capture);
-        o.reachedLock = testsupport::waitUntil([&] { return log.contains(entry) || worker.returned(); }) &&
-                        log.contains(entry);
-        // The line comes right before the lock: a provider that takes it
-        // sleeps there, one without it goes on to the library and returns.
-        if (o.reachedLock) worker.returnedOrBlocked();
-        o.returnedWhileHeld = worker.returned();
+    const testsupport::WaitResult r = testsupport::runWhileHeld(g_shot_process_Lock, capture, [&] {
+        o.reachedLock = log.contains(entry);
         o.callsWhileHeld = kelostandin::callTotal() - mark;
-        pthread_mutex_unlock(&g_shot_process_Lock);
-        worker.join();
-    }
+    });
+    o.returnedWhileHeld = r.returnedWhileHeld;
     o.callsAfter = kelostandin::callTotal() - mark;
     return o;
 }

@@ -4,10 +4,12 @@
 // callback), and whether a call waits for a mutex the test holds.
 #include <pthread.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
 
+#include "support/Latch.h"
 #include "support/SecondThread.h"
 
 namespace testsupport {
@@ -37,6 +39,13 @@ bool heldElsewhere(Mutex& m) {
     return !free;
 }
 
+// True when a thread is queued for `m`, which the caller holds: the lock
+// word of a normal or recursive mutex turns from 1 (taken) to 2 (taken, with
+// waiters) before a thread goes to sleep on it, and no other state says it
+// as surely (a thread may sleep briefly on anything on its way).
+inline bool hasWaiters(pthread_mutex_t& m) { return __atomic_load_n(&m.__data.__lock, __ATOMIC_ACQUIRE) > 1; }
+inline bool hasWaiters(std::mutex& m) { return hasWaiters(*m.native_handle()); }
+
 // What happened to a call started while the test held a mutex.
 struct WaitResult {
     bool returnedWhileHeld = false;  // the call ended before the mutex was let go
@@ -44,18 +53,19 @@ struct WaitResult {
 };
 
 // Takes `m`, starts `call` on a SecondThread, waits until the call has
-// returned or sleeps (where a thread waiting for `m` is), lets `m` go and
-// joins. A call that takes `m` cannot end while it is held, however the
-// threads are scheduled; `beforeRelease` runs while `m` is still held (to
-// look at what the call has done so far). A call that does not take `m` is
-// caught unless it sleeps on something else before it returns.
+// returned or is queued for `m`, lets `m` go and joins. A call that takes
+// `m` cannot end while it is held, and one that does not take it is seen
+// returned, however the threads are scheduled; `beforeRelease` runs while
+// `m` is still held (to look at what the call has done so far). The wait is
+// bounded for a call stuck on something else.
 template <class Mutex>
 WaitResult runWhileHeld(Mutex& m, const std::function<void()>& call,
                         const std::function<void()>& beforeRelease = nullptr) {
     WaitResult r;
     lockIt(m);
     SecondThread t(call);
-    r.returnedWhileHeld = t.returnedOrBlocked();
+    waitUntil([&] { return t.returned() || hasWaiters(m); }, std::chrono::seconds(20));
+    r.returnedWhileHeld = t.returned();
     if (beforeRelease) beforeRelease();
     unlockIt(m);
     t.join();
