@@ -24,6 +24,7 @@
 
 #include "hdr/KeloHDRImpl.h"
 #include "llhdr/KeloLLHDRImp.h"
+#include "support/BurstContracts.h"
 #include "support/Latch.h"
 #include "support/Ledger.h"
 #include "support/SecondThread.h"
@@ -146,11 +147,10 @@ class MemberNegotiation : public ::testing::TestWithParam<MemberCase> {};
 // A new burst negotiated on a second HAL thread while the member's batch is
 // inside the algorithm. Catches a negotiate that does not wait for the
 // running process(): its plan (3A queries, the block refreshed from the
-// library) would be built under the algorithm's feet. The batch's call waits
-// until the other thread has begun negotiating, then a short while for the
-// negotiation's 3A query: a negotiate that waits never asks within it, one
-// that does not asks at once (a correct negotiate never fails; on a slow
-// machine a wrong one may go unseen in one run).
+// library) would be built under the algorithm's feet. The batch's call
+// starts the negotiation and waits until it has returned or sleeps: a
+// negotiate that waits has not asked for its plan by then, one that does not
+// wait has (support::negotiateDuringBatch).
 TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
     const MemberCase& c = GetParam();
     camhal::resetHal3A();
@@ -158,13 +158,6 @@ TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
                                           .u8(MTK_SENSOR_INFO_FACING, 1)
                                           .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 3))
                                           .build());
-    testsupport::Latch inside, asked;
-    auto plan = camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3});
-    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, [plan, &inside, &asked](const camhal::CtrlCall& call) {
-        const MINT32 r = plan(call);
-        if (inside.isOpen()) asked.open();
-        return r;
-    });
     auto provider = camhal::ProviderDriver<MultiFrame>::fromRegistry(c.name).provider();
     ASSERT_TRUE(provider);
     auto burst = [&] {
@@ -172,28 +165,17 @@ TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
         d.appControl = camhal::MetaBuilder().i32(c.controlTag, c.controlValue).build();
         return d;
     };
+    auto plan = camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3});
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, plan);
     camhal::BurstDriver d = burst();
     ASSERT_EQ(d.negotiate(), 0);
     ASSERT_EQ(d.count(), c.frames);
     camhal::BurstDriver next = burst();
-    MERROR nextResult = -1;
-    bool askedWhileInside = false;
-    // The new burst's negotiation starts while the batch is inside the
-    // algorithm; it is looked at once it has returned or sleeps (waiting).
-    std::unique_ptr<testsupport::SecondThread> negotiator;
-    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
-        inside.open();
-        if (!negotiator) negotiator.reset(new testsupport::SecondThread([&] { nextResult = next.negotiate(); }));
-        negotiator->returnedOrBlocked();
-        askedWhileInside = asked.isOpen();
-    });
-    d.run();
-    ASSERT_TRUE(negotiator) << "the batch reached the algorithm";
-    negotiator->join();
-    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
-    EXPECT_FALSE(askedWhileInside) << "the new burst was planned while the batch ran";
-    EXPECT_TRUE(asked.isOpen()) << "the new burst was planned once the batch was done";
-    EXPECT_EQ(nextResult, 0);
+    const support::NegotiationDuringBatch n = support::negotiateDuringBatch(d, next, plan);
+    EXPECT_TRUE(n.reachedAlgorithm);
+    EXPECT_FALSE(n.askedWhileInside) << "the new burst was planned while the batch ran";
+    EXPECT_TRUE(n.askedAfter) << "the new burst was planned once the batch was done";
+    EXPECT_EQ(n.result, 0);
     EXPECT_EQ(next.count(), c.frames);
     ASSERT_EQ(d.completed().size(), static_cast<size_t>(c.frames));
     for (const auto& done : d.completed()) EXPECT_EQ(done.second, 0);

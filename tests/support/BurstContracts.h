@@ -1,17 +1,24 @@
 #pragma once
 // Probes for the contracts of a burst member that the whole-burst tests do not
-// look at: what a request still holds when its outcome is reported, and the
-// count every frame's negotiation announces by itself.
+// look at: what a request still holds when its outcome is reported, the
+// count every frame's negotiation announces by itself, and a new burst's
+// negotiation against a running batch.
+#include <NS3Av3/IHal3A.h>
 #include <NSCam/IMetadata.h>
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
 #include <camhal_testing/BurstDriver.h>
+#include <camhal_testing/Hal3A.h>
 #include <camhal_testing/Handles.h>
+#include <kelo_standin/AlgoRecorder.h>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "support/Latch.h"
+#include "support/SecondThread.h"
 
 namespace support {
 
@@ -93,6 +100,45 @@ std::vector<int> announcedCounts(Provider& provider, MINT32 sensorId, const NSCa
         out.push_back(sel.mRequestCount);
         if (i == 0) n = sel.mRequestCount < 32 ? sel.mRequestCount : 32;
     }
+    return out;
+}
+
+// What a new burst's negotiation did while a running burst's batch was held
+// inside the algorithm.
+struct NegotiationDuringBatch {
+    bool reachedAlgorithm = false;  // the running burst's batch came to the algorithm
+    bool askedWhileInside = false;  // the new plan's EV query came while the batch was inside
+    bool askedAfter = false;        // ... came at all
+    MERROR result = -1;             // the new negotiate's answer
+};
+
+// Runs the negotiated `running` burst; when its batch arrives inside the
+// algorithm, `next`'s negotiate starts on a SecondThread and is looked at
+// once it has returned or sleeps (waiting), so the two overlap by
+// construction. `plan` answers the EV query a new plan asks first: an answer
+// while the batch is inside is a negotiate that did not wait for it.
+inline NegotiationDuringBatch negotiateDuringBatch(camhal::BurstDriver& running, camhal::BurstDriver& next,
+                                                   camhal::CtrlReply plan) {
+    NegotiationDuringBatch out;
+    testsupport::Latch inside, asked;
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, [plan, &inside, &asked](const camhal::CtrlCall& c) {
+        const MINT32 r = plan(c);
+        if (inside.isOpen()) asked.open();
+        return r;
+    });
+    std::unique_ptr<testsupport::SecondThread> negotiator;
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
+        inside.open();
+        if (!negotiator) negotiator.reset(new testsupport::SecondThread([&] { out.result = next.negotiate(); }));
+        negotiator->returnedOrBlocked();
+        out.askedWhileInside = asked.isOpen();
+    });
+    running.run();
+    if (negotiator) negotiator->join();
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, plan);
+    out.reachedAlgorithm = negotiator != nullptr;
+    out.askedAfter = asked.isOpen();
     return out;
 }
 
