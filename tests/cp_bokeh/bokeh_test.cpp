@@ -4,13 +4,15 @@
 // writes, a selection missing a buffer or metadata, an incomplete request
 // processed, an acquire failure reported as success, and a handle kept.
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
+#include <camhal_testing/ProviderDriver.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bokeh_fixture.h"
-#include "support/CaptureLock.h"
+#include "support/Ledger.h"
 
 namespace bokehtest {
 namespace {
@@ -190,13 +192,18 @@ TEST_F(BokehTest, EverythingIsReleasedBeforeTheCompletion) {
             for (auto* m : {f.app.get(), f.hal.get(), f.dyn.get(), f.outApp.get(), f.outHal.get()}) n += m->outstanding();
             return n;
         };
-        auto probe = std::make_shared<support::CompletionProbe<Bokeh>>(held);
+        std::vector<int> heldAtCompletion;
+        auto probe = std::make_shared<camhal::RecordingCallback<Bokeh>>(
+            [&](const camhal::RecordingCallback<Bokeh>::RequestPtr&, MERROR, bool aborted) {
+                if (!aborted) heldAtCompletion.push_back(held());
+            });
         negotiated(nullptr);
         camhal::ledgerExpectOutcome(f.req, row.name);
         EXPECT_EQ(bokeh().provider()->process(f.req, probe), 0);
-        ASSERT_EQ(probe->heldAtCompletion.size(), 1u);
-        EXPECT_EQ(probe->heldAtCompletion[0], 0) << "acquired and not released when the completion came";
-        EXPECT_EQ(probe->statuses[0], row.status);
+        ASSERT_EQ(heldAtCompletion.size(), 1u);
+        EXPECT_EQ(heldAtCompletion[0], 0) << "acquired and not released when the completion came";
+        ASSERT_EQ(probe->completed().size(), 1u);
+        EXPECT_EQ(probe->completed()[0].second, row.status);
         if (row.status == 0) {
             EXPECT_EQ(f.mainH->acquires(), 1) << "the request was processed";
         }

@@ -6,13 +6,15 @@
 // incomplete request processed, an acquire failure reported as success, a
 // handle kept, and record lists that grow from request to request.
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
+#include <camhal_testing/ProviderDriver.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "depth_fixture.h"
-#include "support/CaptureLock.h"
+#include "support/Ledger.h"
 
 namespace depthtest {
 namespace {
@@ -212,13 +214,18 @@ TEST_F(DepthTest, EverythingIsReleasedBeforeTheCompletion) {
                 n += m->outstanding();
             return n;
         };
-        auto probe = std::make_shared<support::CompletionProbe<Depth>>(held);
+        std::vector<int> heldAtCompletion;
+        auto probe = std::make_shared<camhal::RecordingCallback<Depth>>(
+            [&](const camhal::RecordingCallback<Depth>::RequestPtr&, MERROR, bool aborted) {
+                if (!aborted) heldAtCompletion.push_back(held());
+            });
         negotiated(nullptr);
         camhal::ledgerExpectOutcome(f.req, row.name);
         EXPECT_EQ(depth().provider()->process(f.req, probe), 0);
-        ASSERT_EQ(probe->heldAtCompletion.size(), 1u);
-        EXPECT_EQ(probe->heldAtCompletion[0], 0) << "acquired and not released when the completion came";
-        EXPECT_EQ(probe->statuses[0], row.status);
+        ASSERT_EQ(heldAtCompletion.size(), 1u);
+        EXPECT_EQ(heldAtCompletion[0], 0) << "acquired and not released when the completion came";
+        ASSERT_EQ(probe->completed().size(), 1u);
+        EXPECT_EQ(probe->completed()[0].second, row.status);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "capture_fixture.h"
 #include "support/CaptureLock.h"
+#include "support/Latch.h"
 
 namespace cptest {
 namespace {
@@ -49,7 +50,7 @@ TEST_F(CaptureTest, NegotiationWhileACaptureIsProcessed) {
     std::atomic<int> negotiations{0}, overlapped{0};
     kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
         const int from = negotiations;
-        if (support::waitUntil([&] { return negotiations >= from + 2; })) ++overlapped;
+        if (testsupport::waitUntil([&] { return negotiations >= from + 2; })) ++overlapped;
     });
     std::thread negotiator([&] {
         for (int i = 0; !stop; ++i) {

@@ -1,10 +1,11 @@
 // The super-resolution zoom provider's calls against zoomprocesslock, and
 // what a request still holds at the moment it is reported.
+#include <camhal_testing/ProviderDriver.h>
+
 #include <map>
 
 #include "srzoom_fixture.h"
 #include "support/LockProbe.h"
-#include "support/ProbingCallback.h"
 
 namespace srztest {
 namespace {
@@ -87,8 +88,8 @@ TEST_P(ReleaseOrderTest, BuffersAreReleasedBeforeTheRequestIsReported) {
     std::map<const void*, Frame*> byRequest;
     std::vector<std::string> heldAtReport;
     size_t reports = 0;
-    auto probe = std::make_shared<testsupport::ProbingCallback<MultiFrame>>(
-        [&](const RequestPtr& r, bool aborted) {
+    auto probe = std::make_shared<camhal::RecordingCallback<MultiFrame>>(
+        [&](const RequestPtr& r, MERROR, bool aborted) {
             ++reports;
             auto it = byRequest.find(r.get());
             if (it == byRequest.end()) {

@@ -114,7 +114,7 @@ TEST_F(HdrContractTest, EndOfBurstCommandGoesToTheBurstsSensorBeforeAnyReleaseOr
         ASSERT_EQ(d.count(), 6);
         const MINT32 other = sensor == kBackFive ? kFrontThree : kBackFive;
         for (int i = 0; i < d.count(); ++i) d.frame(i).request->mSensorId = other;
-        support::OutcomeProbe probe;
+        support::OutcomeProbe probe(d);
         struct Seen {
             MINT32 sensor;
             int heldBuffers;
@@ -126,7 +126,7 @@ TEST_F(HdrContractTest, EndOfBurstCommandGoesToTheBurstsSensorBeforeAnyReleaseOr
             return 0;
         });
         std::vector<size_t> commandsAtOutcome;
-        probe.onOutcome = [&](const support::OutcomeProbe::Outcome&) { commandsAtOutcome.push_back(commands.size()); };
+        probe.each([&](const support::OutcomeProbe::Outcome&) { commandsAtOutcome.push_back(commands.size()); });
         d.run();
         ASSERT_EQ(commands.size(), 1u);
         EXPECT_EQ(commands[0].sensor, sensor);
@@ -135,7 +135,7 @@ TEST_F(HdrContractTest, EndOfBurstCommandGoesToTheBurstsSensorBeforeAnyReleaseOr
         EXPECT_EQ(commandsAtOutcome, std::vector<size_t>(6, 1));
         ASSERT_EQ(probe.outcomes().size(), 6u);
         for (const auto& o : probe.outcomes()) {
-            EXPECT_EQ(o.heldBuffers, 0) << "frame " << d.indexOf(o.request);
+            EXPECT_EQ(o.heldBuffers, 0) << "frame " << o.index;
             EXPECT_EQ(o.status, 0);
         }
         EXPECT_EQ(d.outstandingBuffers(), 0);
@@ -149,7 +149,7 @@ TEST_F(HdrContractTest, AnAbortedRequestsBuffersAreReleasedBeforeItIsReported) {
         SCOPED_TRACE(byUninit ? "uninit" : "abort");
         auto d = driver();
         ASSERT_EQ(d.negotiate(), 0);
-        support::OutcomeProbe probe;
+        support::OutcomeProbe probe(d);
         camhal::BurstDriver::RunOptions o;
         if (byUninit) {
             o.uninitAfter = 2;
@@ -161,7 +161,7 @@ TEST_F(HdrContractTest, AnAbortedRequestsBuffersAreReleasedBeforeItIsReported) {
         size_t aborted = 0;
         for (const auto& out : probe.outcomes()) {
             aborted += out.aborted;
-            EXPECT_EQ(out.heldBuffers, 0) << "frame " << d.indexOf(out.request);
+            EXPECT_EQ(out.heldBuffers, 0) << "frame " << out.index;
         }
         EXPECT_EQ(aborted, 3u);
         EXPECT_EQ(d.outstandingBuffers(), 0);

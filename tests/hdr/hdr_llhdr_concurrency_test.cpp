@@ -18,15 +18,16 @@
 #include <ostream>
 #include <string>
 #include <chrono>
-#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "hdr/KeloHDRImpl.h"
 #include "llhdr/KeloLLHDRImp.h"
+#include "support/BurstContracts.h"
 #include "support/Latch.h"
 #include "support/Ledger.h"
+#include "support/SecondThread.h"
 
 using namespace NSCam;
 using namespace NSCam::NSPipelinePlugin;
@@ -110,17 +111,16 @@ TEST(HdrLlhdrConcurrency, OneMemberNegotiatesWhileAnothersBatchIsInsideTheAlgori
     inside.wait();
     camhal::BurstDriver high(hdr);
     high.appControl = camhal::MetaBuilder().i32(KELO_CONTROL_HDR_STATE, 1).build();
-    std::promise<MERROR> result;
-    std::future<MERROR> st = result.get_future();
-    std::thread negotiator([&] { result.set_value(high.negotiate()); });
+    MERROR result = -1;
+    testsupport::SecondThread negotiator([&] { result = high.negotiate(); });
     // Only a failure waits this long: a negotiation that blocks is let go.
-    const bool inTime = st.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool inTime = negotiator.returnedWithin(std::chrono::seconds(10));
     negotiated.open();
     negotiator.join();
     lowThread.join();
     kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
     EXPECT_TRUE(inTime) << "the negotiation waited for the other member's batch";
-    ASSERT_EQ(st.get(), 0);
+    ASSERT_EQ(result, 0);
     ASSERT_EQ(high.count(), 6);
     high.run();
     EXPECT_EQ(low.completed().size(), 7u);
@@ -147,11 +147,10 @@ class MemberNegotiation : public ::testing::TestWithParam<MemberCase> {};
 // A new burst negotiated on a second HAL thread while the member's batch is
 // inside the algorithm. Catches a negotiate that does not wait for the
 // running process(): its plan (3A queries, the block refreshed from the
-// library) would be built under the algorithm's feet. The batch's call waits
-// until the other thread has begun negotiating, then a short while for the
-// negotiation's 3A query: a negotiate that waits never asks within it, one
-// that does not asks at once (a correct negotiate never fails; on a slow
-// machine a wrong one may go unseen in one run).
+// library) would be built under the algorithm's feet. The batch's call
+// starts the negotiation and waits until it has returned or sleeps: a
+// negotiate that waits has not asked for its plan by then, one that does not
+// wait has (support::negotiateDuringBatch).
 TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
     const MemberCase& c = GetParam();
     camhal::resetHal3A();
@@ -159,13 +158,6 @@ TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
                                           .u8(MTK_SENSOR_INFO_FACING, 1)
                                           .rational(MTK_CONTROL_AE_COMPENSATION_STEP, MRational(1, 3))
                                           .build());
-    testsupport::Latch inside, starting, asked;
-    auto plan = camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3});
-    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, [plan, &inside, &asked](const camhal::CtrlCall& call) {
-        const MINT32 r = plan(call);
-        if (inside.isOpen()) asked.open();
-        return r;
-    });
     auto provider = camhal::ProviderDriver<MultiFrame>::fromRegistry(c.name).provider();
     ASSERT_TRUE(provider);
     auto burst = [&] {
@@ -173,28 +165,17 @@ TEST_P(MemberNegotiation, ANewBurstsNegotiationWaitsForTheRunningBatch) {
         d.appControl = camhal::MetaBuilder().i32(c.controlTag, c.controlValue).build();
         return d;
     };
+    auto plan = camhal::reply::customEV(7, {0, -1, 1, -2, 2, -3, 3});
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, plan);
     camhal::BurstDriver d = burst();
     ASSERT_EQ(d.negotiate(), 0);
     ASSERT_EQ(d.count(), c.frames);
-    bool askedWhileInside = false;
-    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
-        inside.open();
-        starting.wait();
-        askedWhileInside = asked.wait(std::chrono::milliseconds(100));
-    });
     camhal::BurstDriver next = burst();
-    MERROR nextResult = -1;
-    std::thread negotiator([&] {
-        inside.wait();
-        starting.open();
-        nextResult = next.negotiate();
-    });
-    d.run();
-    negotiator.join();
-    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
-    EXPECT_FALSE(askedWhileInside) << "the new burst was planned while the batch ran";
-    EXPECT_TRUE(asked.isOpen()) << "the new burst was planned once the batch was done";
-    EXPECT_EQ(nextResult, 0);
+    const support::NegotiationDuringBatch n = support::negotiateDuringBatch(d, next, plan);
+    EXPECT_TRUE(n.reachedAlgorithm);
+    EXPECT_FALSE(n.askedWhileInside) << "the new burst was planned while the batch ran";
+    EXPECT_TRUE(n.askedAfter) << "the new burst was planned once the batch was done";
+    EXPECT_EQ(n.result, 0);
     EXPECT_EQ(next.count(), c.frames);
     ASSERT_EQ(d.completed().size(), static_cast<size_t>(c.frames));
     for (const auto& done : d.completed()) EXPECT_EQ(done.second, 0);

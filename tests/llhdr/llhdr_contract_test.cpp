@@ -124,7 +124,7 @@ TEST_F(LLHdrContractTest, EveryRequestsBuffersAreReleasedBeforeItsOutcome) {
         SCOPED_TRACE(c.name);
         auto d = driver();
         ASSERT_EQ(d.negotiate(), 0);
-        support::OutcomeProbe probe;
+        support::OutcomeProbe probe(d);
         camhal::BurstDriver::RunOptions o;
         o.abortAfter = c.abortAfter;
         o.abortFrames = {2};
@@ -134,7 +134,7 @@ TEST_F(LLHdrContractTest, EveryRequestsBuffersAreReleasedBeforeItsOutcome) {
         EXPECT_EQ(d.aborted().size(), c.aborted);
         ASSERT_EQ(probe.outcomes().size(), c.completed + c.aborted);
         for (const auto& out : probe.outcomes())
-            EXPECT_EQ(out.heldBuffers, 0) << "frame " << d.indexOf(out.request)
+            EXPECT_EQ(out.heldBuffers, 0) << "frame " << out.index
                                           << (out.aborted ? " aborted" : " completed");
         EXPECT_EQ(d.outstandingBuffers(), 0);
     }

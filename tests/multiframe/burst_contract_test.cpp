@@ -235,7 +235,7 @@ TEST_F(BurstContractTest, AnAbortFromInsideACompletionReturns) {
     };
     ASSERT_EQ(d.negotiate(), 0);
     testsupport::SecondThread burst([&] { d.run(); });
-    if (!burst.returnedOrBlocked()) {
+    if (!burst.returnedWithin()) {
         ADD_FAILURE() << "the burst is stuck in an abort made from its own completion";
         std::fflush(stdout);
         std::_Exit(1);

@@ -41,8 +41,9 @@ TEST_F(SensorControlTest, DecisionsWhileTheZoomPreviewUsesTheBlock) {
         }
     });
     // At least 400 decisions, and on until the reader has overlapped them a
-    // few times (bounded by two seconds).
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    // few times: a reader the scheduler keeps off the cores for a while only
+    // makes the loop longer (the bound is for a reader that never runs).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int decided = 0, requests = 0;
     for (; requests < 400 || (reads < 50 && std::chrono::steady_clock::now() < until); ++requests) {
         SensorControlParamOut out;

@@ -76,13 +76,13 @@ TEST_F(SnsContractTest, EveryRequestsBuffersAreReleasedBeforeItsOutcome) {
         scriptPlan(7);
         auto d = driver();
         ASSERT_EQ(d.negotiate(), 0);
-        support::OutcomeProbe probe;
+        support::OutcomeProbe probe(d);
         d.run(c.options);
         EXPECT_EQ(d.completed().size(), c.completed);
         EXPECT_EQ(d.aborted().size(), c.aborted);
         ASSERT_EQ(probe.outcomes().size(), c.completed + c.aborted);
         for (const auto& o : probe.outcomes())
-            EXPECT_EQ(o.heldBuffers, 0) << "frame " << d.indexOf(o.request) << (o.aborted ? " aborted" : " completed");
+            EXPECT_EQ(o.heldBuffers, 0) << "frame " << o.index << (o.aborted ? " aborted" : " completed");
         EXPECT_EQ(d.outstandingBuffers(), 0);
     }
 }

@@ -1,11 +1,15 @@
 #pragma once
 // Probes for the contracts of a burst member that the whole-burst tests do not
-// look at: what a request still holds when its outcome is reported, and the
-// count every frame's negotiation announces by itself.
+// look at: what a request still holds when its outcome is reported, the
+// count every frame's negotiation announces by itself, and a new burst's
+// negotiation against a running batch.
+#include <NS3Av3/IHal3A.h>
 #include <NSCam/IMetadata.h>
 #include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
+#include <camhal_testing/BurstDriver.h>
+#include <camhal_testing/Hal3A.h>
 #include <camhal_testing/Handles.h>
-#include <camhal_testing/ProviderDriver.h>
+#include <kelo_standin/AlgoRecorder.h>
 
 #include <functional>
 #include <memory>
@@ -13,67 +17,67 @@
 #include <string>
 #include <vector>
 
+#include "support/Latch.h"
+#include "support/SecondThread.h"
+
 namespace support {
 
-// For its scope, sees every outcome (onCompleted or onAborted) of a MultiFrame
-// request at the moment it is reported: how many of the request's buffers were
-// still acquired then, and runs `onOutcome` there (a test checks what else is
-// true at that moment). Outcomes may arrive on any thread.
-class OutcomeProbe : public camhal::DriverObserver<NSCam::NSPipelinePlugin::MultiFrame> {
+// Sees, through the driver's onOutcome, every outcome (onCompleted or
+// onAborted) of a burst's request at the moment it is reported: how many of
+// the request's buffers were still acquired then, and runs `each` there (a
+// test checks what else is true at that moment). Made after the driver's
+// negotiate() and before its first process(); outcomes may arrive on any
+// thread, and the record outlives the probe (the provider may report late).
+class OutcomeProbe {
 public:
-    typedef NSCam::NSPipelinePlugin::MultiFrame MultiFrame;
-    typedef NSCam::NSPipelinePlugin::PipelinePlugin<MultiFrame>::RequestPtr RequestPtr;
-    typedef NSCam::NSPipelinePlugin::PipelinePlugin<MultiFrame>::Selection Selection;
-
     struct Outcome {
-        RequestPtr request;
+        int index = -1;  // frame of the burst; -1 for a request of no frame
         MERROR status = 0;
         bool aborted = false;
         int heldBuffers = 0;  // the request's input and output still acquired
     };
 
-    OutcomeProbe() : mPrevious(current()) { current() = this; }
-    ~OutcomeProbe() override { current() = mPrevious; }
-    OutcomeProbe(const OutcomeProbe&) = delete;
-    OutcomeProbe& operator=(const OutcomeProbe&) = delete;
+    explicit OutcomeProbe(camhal::BurstDriver& driver) : mState(std::make_shared<State>()) {
+        std::vector<std::shared_ptr<camhal::TestBufferHandle>> buffers;
+        for (const camhal::BurstDriver::Frame& f : driver.frames()) {
+            buffers.push_back(f.input);
+            buffers.push_back(f.output);
+        }
+        std::shared_ptr<State> state = mState;
+        driver.onOutcome = [state, buffers](int index, MERROR status, bool aborted) {
+            Outcome o;
+            o.index = index;
+            o.status = status;
+            o.aborted = aborted;
+            for (size_t k = 0; index >= 0 && k < 2; ++k)
+                if (const auto& b = buffers.at(2 * static_cast<size_t>(index) + k)) o.heldBuffers += b->outstanding();
+            std::function<void(const Outcome&)> each;
+            {
+                std::lock_guard<std::mutex> g(state->lock);
+                each = state->each;
+            }
+            if (each) each(o);
+            std::lock_guard<std::mutex> g(state->lock);
+            state->outcomes.push_back(o);
+        };
+    }
 
-    std::function<void(const Outcome&)> onOutcome;
-
+    void each(std::function<void(const Outcome&)> fn) {
+        std::lock_guard<std::mutex> g(mState->lock);
+        mState->each = std::move(fn);
+    }
     std::vector<Outcome> outcomes() const {
-        std::lock_guard<std::mutex> g(mLock);
-        return mOutcomes;
+        std::lock_guard<std::mutex> g(mState->lock);
+        return mState->outcomes;
     }
-    // Buffers still acquired over every outcome seen.
-    int heldAtOutcomes() const {
-        int n = 0;
-        for (const Outcome& o : outcomes()) n += o.heldBuffers;
-        return n;
-    }
-
-    void finished(const std::string&, const RequestPtr& req, MERROR status, bool aborted) override {
-        Outcome o;
-        o.request = req;
-        o.status = status;
-        o.aborted = aborted;
-        if (req) o.heldBuffers = held(req->mIBufferFull) + held(req->mOBufferFull);
-        if (onOutcome) onOutcome(o);
-        std::lock_guard<std::mutex> g(mLock);
-        mOutcomes.push_back(o);
-    }
-    void negotiated(const std::string&, const Selection&, MERROR, int64_t) override {}
-    void processing(const std::string&, const RequestPtr&) override {}
-    void processed(const std::string&, const RequestPtr&, MERROR, int64_t) override {}
-    void called(const std::string&, const char*, int64_t) override {}
 
 private:
-    static int held(const NSCam::NSPipelinePlugin::BufferHandlePtr& h) {
-        auto t = std::dynamic_pointer_cast<camhal::TestBufferHandle>(h);
-        return t ? t->outstanding() : 0;
-    }
-
-    DriverObserver* mPrevious;
-    mutable std::mutex mLock;
-    std::vector<Outcome> mOutcomes;
+    struct State {
+        std::mutex lock;
+        std::function<void(const Outcome&)> each;
+        std::vector<Outcome> outcomes;
+    };
+    std::shared_ptr<State> mState;
 };
 
 // Negotiates a burst frame by frame as the HAL would, except that every
@@ -96,6 +100,45 @@ std::vector<int> announcedCounts(Provider& provider, MINT32 sensorId, const NSCa
         out.push_back(sel.mRequestCount);
         if (i == 0) n = sel.mRequestCount < 32 ? sel.mRequestCount : 32;
     }
+    return out;
+}
+
+// What a new burst's negotiation did while a running burst's batch was held
+// inside the algorithm.
+struct NegotiationDuringBatch {
+    bool reachedAlgorithm = false;  // the running burst's batch came to the algorithm
+    bool askedWhileInside = false;  // the new plan's EV query came while the batch was inside
+    bool askedAfter = false;        // ... came at all
+    MERROR result = -1;             // the new negotiate's answer
+};
+
+// Runs the negotiated `running` burst; when its batch arrives inside the
+// algorithm, `next`'s negotiate starts on a SecondThread and is looked at
+// once it has returned or sleeps (waiting), so the two overlap by
+// construction. `plan` answers the EV query a new plan asks first: an answer
+// while the batch is inside is a negotiate that did not wait for it.
+inline NegotiationDuringBatch negotiateDuringBatch(camhal::BurstDriver& running, camhal::BurstDriver& next,
+                                                   camhal::CtrlReply plan) {
+    NegotiationDuringBatch out;
+    testsupport::Latch inside, asked;
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, [plan, &inside, &asked](const camhal::CtrlCall& c) {
+        const MINT32 r = plan(c);
+        if (inside.isOpen()) asked.open();
+        return r;
+    });
+    std::unique_ptr<testsupport::SecondThread> negotiator;
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
+        inside.open();
+        if (!negotiator) negotiator.reset(new testsupport::SecondThread([&] { out.result = next.negotiate(); }));
+        negotiator->returnedOrBlocked();
+        out.askedWhileInside = asked.isOpen();
+    });
+    running.run();
+    if (negotiator) negotiator->join();
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
+    camhal::script3ACtrl(NS3Av3::E3ACtrl_GetKELOCustomEVSetting, plan);
+    out.reachedAlgorithm = negotiator != nullptr;
+    out.askedAfter = asked.isOpen();
     return out;
 }
 

@@ -1,24 +1,19 @@
 #pragma once
 // Tools for the contracts of capture providers that a refactor can break
-// silently: which lock their algorithm calls run under, and what a request
-// still holds when it is completed.
+// silently: which lock their algorithm calls run under. (What a request
+// still holds at its outcome is a RecordingCallback probe, ProviderDriver.h.)
 //
 // CaptureLockProbe   while it lives, the algorithm library's table is one
 //                    whose get_algo_params, shot_stream_process_v2 and
 //                    release_shot_instance note, at arrival, whether
 //                    g_shot_process_Lock is held (probed from another thread,
 //                    so the answer does not depend on timing).
-// HoldCaptureLock    takes g_shot_process_Lock on the test's thread, runs a
-//                    capture on another one and lets go once the capture has
-//                    reached the lock: what arrived at the library meanwhile.
+// holdCaptureLock    runs a capture while the test's thread holds
+//                    g_shot_process_Lock (runWhileHeld) and lets go once the
+//                    capture is queued for it or has returned: what arrived
+//                    at the library meanwhile.
 // LockQueueOverlap   holds one thread's algorithm calls inside the library
 //                    until another thread's capture is queued at the lock.
-// CompletionProbe    a request callback that counts, inside onCompleted, what
-//                    the request still holds.
-// waitUntil          polls a condition (a bound, not a pacing: callers wait
-//                    for something that must happen).
-#include <NSCam/NSPipelinePlugin/PipelinePlugin.h>
-#include <camhal_testing/Ledger.h>
 #include <camhal_testing/LogCapture.h>
 #include <gtest/gtest.h>
 #include <kelo_standin/AlgoRecorder.h>
@@ -34,18 +29,11 @@
 
 #include "keloalgo/ChiKeloAlgoNode.h"
 #include "kelo3rd/keloalgointerfacefuncs.h"
+#include "support/Latch.h"
+#include "support/LockProbe.h"
 #include "support/TestAlgoNode.h"
 
 namespace support {
-
-inline bool waitUntil(const std::function<bool()>& cond, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class CaptureLockProbe {
 public:
@@ -119,31 +107,21 @@ struct HeldLockOutcome {
     size_t callsAfter = 0;          // recorded once the capture finished
 };
 
-// `capture` runs on its own thread while this thread holds the lock; the
-// node's entry line for `nodeName` ("NODE_INSTANCE_ID_SHOT_YUV", ...) tells
-// that it has come to take it. A provider that runs its stages without the
-// lock shows calls, or a return, while the lock is held; one that never
-// takes it never logs the line (the wait is bounded by the capture's return).
+// `capture` runs on its own thread while this thread holds the lock, until it
+// is queued for it or has returned; the node's entry line for `nodeName`
+// ("NODE_INSTANCE_ID_SHOT_YUV", ...) tells that it came through the node. A
+// provider that runs its stages without the lock shows calls, or a return,
+// while the lock is held; one that never takes it never logs the line.
 inline HeldLockOutcome holdCaptureLock(const std::string& nodeName, const std::function<void()>& capture) {
     HeldLockOutcome o;
     camhal::LogCapture log(0, 0, 1);  // error lines only: the node's lock lines are errors
     const std::string entry = "capture ProcessRequest E m_nodeInstanceId:" + nodeName + " ";
     const size_t mark = kelostandin::callTotal();
-    std::atomic<bool> returned{false};
-    pthread_mutex_lock(&g_shot_process_Lock);
-    std::thread worker([&] {
-        capture();
-        returned = true;
+    const testsupport::WaitResult r = testsupport::runWhileHeld(g_shot_process_Lock, capture, [&] {
+        o.reachedLock = log.contains(entry);
+        o.callsWhileHeld = kelostandin::callTotal() - mark;
     });
-    o.reachedLock = waitUntil([&] { return log.contains(entry) || returned; }) && log.contains(entry);
-    // The line comes right before the lock; a provider without the lock goes
-    // on to the library, which this gives the time to show.
-    if (o.reachedLock) waitUntil([&] { return returned || kelostandin::callTotal() > mark; },
-                                 std::chrono::milliseconds(100));
-    o.returnedWhileHeld = returned;
-    o.callsWhileHeld = kelostandin::callTotal() - mark;
-    pthread_mutex_unlock(&g_shot_process_Lock);
-    worker.join();
+    o.returnedWhileHeld = r.returnedWhileHeld;
     o.callsAfter = kelostandin::callTotal() - mark;
     return o;
 }
@@ -186,7 +164,7 @@ public:
     // Called first on the holder's thread.
     void becomeHolder() { mHolder = std::this_thread::get_id(); mHolderSet = true; }
     // The other loop calls this before it starts, and otherDone() when it ends.
-    bool waitForHolderInside() { return waitUntil([this] { return mInside.load(); }); }
+    bool waitForHolderInside() { return testsupport::waitUntil([this] { return mInside.load(); }); }
     void otherDone() { mDone = true; }
     // Holds that ended with the other capture queued at the lock.
     int overlapped() const { return mOverlapped; }
@@ -199,10 +177,10 @@ private:
     void onArrival() {
         if (!mHolderSet || std::this_thread::get_id() != mHolder) return;
         mInside = true;
-        if (!waitUntil([this] { return mDone || pendingOther() >= mNeeded; })) return;
+        if (!testsupport::waitUntil([this] { return mDone || pendingOther() >= mNeeded; })) return;
         if (mDone) return;
         ++mOverlapped;
-        if (mFaultShown) waitUntil(mFaultShown, std::chrono::milliseconds(100));
+        if (mFaultShown) testsupport::waitUntil(mFaultShown, std::chrono::milliseconds(100));
     }
 
     camhal::LogCapture mLog;  // error lines only: the node's lock lines are errors
@@ -212,26 +190,6 @@ private:
     std::thread::id mHolder;
     std::atomic<bool> mHolderSet{false}, mInside{false}, mDone{false};
     std::atomic<int> mOverlapped{0};
-};
-
-// A request callback that asks `held` inside onCompleted what the request
-// still holds, and notes the outcome for the ledger.
-template <class Kind>
-class CompletionProbe : public NSCam::NSPipelinePlugin::PipelinePlugin<Kind>::RequestCallback {
-public:
-    typedef typename NSCam::NSPipelinePlugin::PipelinePlugin<Kind>::RequestPtr RequestPtr;
-    explicit CompletionProbe(std::function<int()> held) : mHeld(std::move(held)) {}
-    void onAborted(RequestPtr request) override { camhal::ledgerNoteOutcome(request); }
-    void onCompleted(RequestPtr request, MERROR status) override {
-        heldAtCompletion.push_back(mHeld());
-        statuses.push_back(status);
-        camhal::ledgerNoteOutcome(request);
-    }
-    std::vector<int> heldAtCompletion;
-    std::vector<MERROR> statuses;
-
-private:
-    std::function<int()> mHeld;
 };
 
 }  // namespace support

@@ -1,13 +1,28 @@
 #pragma once
-// A one-shot gate between threads: one side opens it, the other waits for it
-// (bounded, so a broken provider fails the test instead of hanging it). Tests
-// use it to make two calls overlap by construction, for example an abort that
-// starts while a frame is held inside the algorithm.
+// Waiting between threads, always bounded so a broken provider fails the test
+// instead of hanging it.
+//
+// Latch      a one-shot gate: one side opens it, the other waits for it. Tests
+//            use it to make two calls overlap by construction, for example an
+//            abort that starts while a frame is held inside the algorithm.
+// waitUntil  polls a condition that must come true (the bound is a limit for
+//            a broken product, not a pacing: a correct one never reaches it).
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace testsupport {
+
+inline bool waitUntil(const std::function<bool()>& cond, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class Latch {
 public:

@@ -4,12 +4,13 @@
 // callback), and whether a call waits for a mutex the test holds.
 #include <pthread.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+#include "support/Latch.h"
+#include "support/SecondThread.h"
 
 namespace testsupport {
 
@@ -38,35 +39,37 @@ bool heldElsewhere(Mutex& m) {
     return !free;
 }
 
+// True when a thread is queued for `m`, which the caller holds: the lock
+// word of a normal or recursive mutex turns from 1 (taken) to 2 (taken, with
+// waiters) before a thread goes to sleep on it, and no other state says it
+// as surely (a thread may sleep briefly on anything on its way).
+inline bool hasWaiters(pthread_mutex_t& m) { return __atomic_load_n(&m.__data.__lock, __ATOMIC_ACQUIRE) > 1; }
+inline bool hasWaiters(std::mutex& m) { return hasWaiters(*m.native_handle()); }
+
 // What happened to a call started while the test held a mutex.
 struct WaitResult {
     bool returnedWhileHeld = false;  // the call ended before the mutex was let go
     bool returnedAfter = false;      // and it ended once the mutex was let go
 };
 
-// Takes `m`, starts `call` on another thread, gives it `grace` to run, lets
-// `m` go and joins. A call that takes `m` cannot end while it is held,
-// however the threads are scheduled; `beforeRelease` runs while `m` is
-// still held (to look at what the call has done so far). A call that does
-// not take `m` is caught unless it was not scheduled during the whole grace.
+// Takes `m`, starts `call` on a SecondThread, waits until the call has
+// returned or is queued for `m`, lets `m` go and joins. A call that takes
+// `m` cannot end while it is held, and one that does not take it is seen
+// returned, however the threads are scheduled; `beforeRelease` runs while
+// `m` is still held (to look at what the call has done so far). The wait is
+// bounded for a call stuck on something else.
 template <class Mutex>
 WaitResult runWhileHeld(Mutex& m, const std::function<void()>& call,
-                        const std::function<void()>& beforeRelease = nullptr,
-                        std::chrono::milliseconds grace = std::chrono::milliseconds(100)) {
+                        const std::function<void()>& beforeRelease = nullptr) {
     WaitResult r;
-    std::atomic<bool> ended{false};
     lockIt(m);
-    std::thread t([&] {
-        call();
-        ended = true;
-    });
-    const auto until = std::chrono::steady_clock::now() + grace;
-    while (!ended && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    r.returnedWhileHeld = ended;
+    SecondThread t(call);
+    waitUntil([&] { return t.returned() || hasWaiters(m); }, std::chrono::seconds(20));
+    r.returnedWhileHeld = t.returned();
     if (beforeRelease) beforeRelease();
     unlockIt(m);
     t.join();
-    r.returnedAfter = ended;
+    r.returnedAfter = t.returned();
     return r;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A call made on a second thread while the test's own thread is held inside
-// the product (for example in an algorithm arrival hook, under the locks the
-// product holds there), so the two overlap by construction.
+// A call made on a second thread while the test's own thread holds it off:
+// holds a mutex the call needs (runWhileHeld, LockProbe.h), or is itself held
+// inside the product (for example in an algorithm arrival hook, under the
+// locks the product holds there), so the two overlap by construction.
 //
 //   testsupport::SecondThread other([&] { provider->abort(reqs); });
 //   EXPECT_FALSE(other.returnedOrBlocked()) << "abort waits for process()";
@@ -12,7 +13,8 @@
 // is; it does not depend on how fast the scheduler runs the second thread. A
 // call that waits as it should is never reported as returned; a call that
 // does not wait is seen returned unless it happens to sleep on something
-// else first.
+// else first. A call that must not wait is checked with returnedWithin(): a
+// short sleep on the way (a page fault, a contended allocator) is no failure.
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,6 +24,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+
+#include "support/Latch.h"
 
 namespace testsupport {
 
@@ -40,14 +44,18 @@ public:
     // True when the call returned; false as soon as it sleeps (blocked).
     // Gives up after `limit` (then reports whether it returned).
     bool returnedOrBlocked(std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            if (mReturned.load()) return true;
-            const long tid = mTid.load();
-            if (tid > 0 && sleeping(tid)) return mReturned.load();
-            std::this_thread::yield();
-        }
+        waitUntil(
+            [this] {
+                const long tid = mTid.load();
+                return mReturned.load() || (tid > 0 && sleeping(tid));
+            },
+            limit);
         return mReturned.load();
+    }
+    // True when the call returned within `limit` (a bound for a call stuck
+    // for good, not a pacing).
+    bool returnedWithin(std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+        return waitUntil([this] { return mReturned.load(); }, limit);
     }
     bool returned() const { return mReturned.load(); }
     void join() {

@@ -7,35 +7,6 @@ namespace camhal {
 
 using NSCam::IMetadata;
 
-// Runs the driver's onOutcome, then hands the outcome to the recording
-// callback. It keeps copies of what it needs, so a driver moved or destroyed
-// while the provider still holds the callback leaves nothing dangling.
-class BurstDriver::HookedCallback : public Plugin::RequestCallback {
-public:
-    HookedCallback(const BurstDriver& d)
-        : mHook(d.onOutcome), mRecording(d.callback()) {
-        for (const Frame& f : d.frames()) mRequests.push_back(f.request.get());
-    }
-    void onAborted(RequestPtr request) override {
-        if (mHook) mHook(indexOf(request), 0, true);
-        mRecording->onAborted(request);
-    }
-    void onCompleted(RequestPtr request, MERROR status) override {
-        if (mHook) mHook(indexOf(request), status, false);
-        mRecording->onCompleted(request, status);
-    }
-
-private:
-    int indexOf(const RequestPtr& r) const {
-        for (size_t i = 0; i < mRequests.size(); ++i)
-            if (r && mRequests[i] == r.get()) return static_cast<int>(i);
-        return -1;
-    }
-    std::function<void(int, MERROR, bool)> mHook;
-    std::shared_ptr<RecordingCallback<MultiFrame>> mRecording;
-    std::vector<const void*> mRequests;
-};
-
 BurstDriver::BurstDriver(ProviderPtr provider) : mDriver(std::move(provider)) {}
 
 MERROR BurstDriver::negotiate() {
@@ -125,9 +96,24 @@ MERROR BurstDriver::process(int i, bool withCallback) {
     Frame& f = frame(i);
     f.processed = true;
     if (expectOutcomes) ledgerExpectOutcome(f.request, "frame " + std::to_string(i));
-    if (!onOutcome) return mDriver.process(f.request, withCallback, false);
-    if (!mHooked) mHooked = std::make_shared<HookedCallback>(*this);  // every request exists by now
-    return provider()->process(f.request, withCallback ? mHooked : nullptr);
+    if (onOutcome && !mProbeSet) probeOutcomes();
+    return mDriver.process(f.request, withCallback, false);
+}
+
+// Every request exists by now. The probe keeps copies of what it needs, so a
+// driver moved or destroyed while the provider still holds the callback
+// leaves nothing dangling.
+void BurstDriver::probeOutcomes() {
+    mProbeSet = true;
+    std::vector<const void*> requests;
+    for (const Frame& f : mFrames) requests.push_back(f.request.get());
+    auto hook = onOutcome;
+    callback()->setProbe([hook, requests](const RequestPtr& r, MERROR status, bool aborted) {
+        int index = -1;
+        for (size_t i = 0; i < requests.size(); ++i)
+            if (r && requests[i] == r.get()) index = static_cast<int>(i);
+        hook(index, status, aborted);
+    });
 }
 
 void BurstDriver::run(const RunOptions& o) {

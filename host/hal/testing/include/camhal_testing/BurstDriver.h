@@ -73,6 +73,7 @@ public:
     // Runs inside the provider's onCompleted / onAborted of a request of this
     // burst (frame index, or -1 for a request of no frame), before it is
     // recorded: what the provider still holds at that moment is visible there.
+    // Set before the first process() (it becomes the callback's probe then).
     std::function<void(int index, MERROR status, bool aborted)> onOutcome;
 
     // Frame 0's answer, then every further frame's (stops at the first
@@ -124,9 +125,10 @@ private:
     void buildRequest(int i, const NSCam::IMetadata& halAdded);
     void addDummies(const MultiFrame::Selection& last, const NSCam::IMetadata& halAdded);
 
-    class HookedCallback;
+    void probeOutcomes();
+
     ProviderDriver<MultiFrame> mDriver;
-    std::shared_ptr<HookedCallback> mHooked;  // made on the first process() with onOutcome
+    bool mProbeSet = false;  // onOutcome handed to the callback, on the first process()
     std::vector<Frame> mFrames;
     int mCount = 0;
     std::vector<RequestPtr> mStrangers;  // requests made up for aborts past the burst

@@ -54,13 +54,25 @@ template <class Kind>
 class RecordingCallback : public NSCam::NSPipelinePlugin::PipelinePlugin<Kind>::RequestCallback {
 public:
     typedef typename NSCam::NSPipelinePlugin::PipelinePlugin<Kind>::RequestPtr RequestPtr;
+    // Runs first in onCompleted and onAborted (`aborted` tells them apart), on
+    // the provider's thread, at the moment it reports: what the provider still
+    // holds then, or which lock is taken, is what a probe looks at.
+    typedef std::function<void(const RequestPtr& request, MERROR status, bool aborted)> Probe;
+
+    RecordingCallback() = default;
+    explicit RecordingCallback(Probe probe) : mProbe(std::move(probe)) {}
+    // Before the first request reaches the provider (not synchronised).
+    void setProbe(Probe probe) { mProbe = std::move(probe); }
+
     void onAborted(RequestPtr request) override {
+        if (mProbe) mProbe(request, 0, true);
         ledgerNoteOutcome(request);
         if (auto* o = DriverObserver<Kind>::current()) o->finished(mProvider, request, 0, true);
         std::lock_guard<std::mutex> g(mLock);
         mAborted.push_back(request);
     }
     void onCompleted(RequestPtr request, MERROR status) override {
+        if (mProbe) mProbe(request, status, false);
         ledgerNoteOutcome(request);
         if (auto* o = DriverObserver<Kind>::current()) o->finished(mProvider, request, status, false);
         std::lock_guard<std::mutex> g(mLock);
@@ -82,6 +94,7 @@ private:
     std::vector<std::pair<RequestPtr, MERROR>> mCompleted;
     std::vector<RequestPtr> mAborted;
     std::string mProvider;
+    Probe mProbe;
 };
 
 template <class Kind>
