@@ -86,18 +86,9 @@ protected:
 // lock dropped from process(), or the member's traits naming another family's
 // mutex.
 TEST_F(HdrContractTest, TheMergeRunsUnderTheFamilyMutexAndTheCaptureLock) {
-    std::vector<std::pair<bool, bool>> seen;
-    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
-        seen.emplace_back(testsupport::heldElsewhere(hdrprocesslock), testsupport::heldElsewhere(g_shot_process_Lock));
-    });
     auto d = driver();
     ASSERT_EQ(d.negotiate(), 0);
-    d.run();
-    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, {});
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].first) << "hdrprocesslock";
-    EXPECT_TRUE(seen[0].second) << "g_shot_process_Lock";
-    EXPECT_FALSE(testsupport::heldElsewhere(hdrprocesslock)) << "released when the burst is done";
+    support::expectEachBatchUnderLocks(d, hdrprocesslock, "hdrprocesslock", g_shot_process_Lock, 1);
 }
 
 // Catches the end-of-burst command sent to the request's sensor or to the
@@ -255,22 +246,7 @@ TEST_F(HdrContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
 // Catches the member reading the local-time text in base 10 (or its own way)
 // instead of as the shared reader does: "0x1f" is 31 and "017" is 15.
 TEST_F(HdrContractTest, TheDumpTimestampTextIsReadInBaseZero) {
-    const struct {
-        const char* text;
-        MUINT64 value;
-    } cases[] = {{"0x1f", 31}, {"017", 15}, {"20261223185959123", 202612231859591ull}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        kelostandin::reset();
-        auto d = driver();
-        d.appControl += support::localTime(c.text);
-        ASSERT_EQ(d.negotiate(), 0);
-        d.run();
-        auto shot = kelostandin::calls(Op::ShotStreamProcessV2);
-        ASSERT_EQ(shot.size(), 1u);
-        ASSERT_TRUE(shot[0].params);
-        EXPECT_EQ(shot[0].params->dumpTimestamp, c.value);
-    }
+    support::expectDumpTimestampsReadInBaseZero([this] { return driver(); });
 }
 
 }  // namespace

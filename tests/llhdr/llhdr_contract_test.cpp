@@ -92,18 +92,9 @@ protected:
 // family lock dropped from process(), or the member's traits naming another
 // family's mutex.
 TEST_F(LLHdrContractTest, TheBatchRunsUnderTheFamilyMutexAndTheCaptureLock) {
-    std::vector<std::pair<bool, bool>> seen;
-    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
-        seen.emplace_back(testsupport::heldElsewhere(llhdrprocesslock), testsupport::heldElsewhere(g_shot_process_Lock));
-    });
     auto d = driver();
     ASSERT_EQ(d.negotiate(), 0);
-    d.run();
-    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, {});
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].first) << "llhdrprocesslock";
-    EXPECT_TRUE(seen[0].second) << "g_shot_process_Lock";
-    EXPECT_FALSE(testsupport::heldElsewhere(llhdrprocesslock)) << "released when the burst is done";
+    support::expectEachBatchUnderLocks(d, llhdrprocesslock, "llhdrprocesslock", g_shot_process_Lock, 1);
 }
 
 struct OutcomeCase {
@@ -124,19 +115,11 @@ TEST_F(LLHdrContractTest, EveryRequestsBuffersAreReleasedBeforeItsOutcome) {
         SCOPED_TRACE(c.name);
         auto d = driver();
         ASSERT_EQ(d.negotiate(), 0);
-        support::OutcomeProbe probe(d);
         camhal::BurstDriver::RunOptions o;
         o.abortAfter = c.abortAfter;
         o.abortFrames = {2};
         o.uninitAfter = c.uninitAfter;
-        d.run(o);
-        EXPECT_EQ(d.completed().size(), c.completed);
-        EXPECT_EQ(d.aborted().size(), c.aborted);
-        ASSERT_EQ(probe.outcomes().size(), c.completed + c.aborted);
-        for (const auto& out : probe.outcomes())
-            EXPECT_EQ(out.heldBuffers, 0) << "frame " << out.index
-                                          << (out.aborted ? " aborted" : " completed");
-        EXPECT_EQ(d.outstandingBuffers(), 0);
+        support::expectBuffersReleasedBeforeEachOutcome(d, o, c.completed, c.aborted);
     }
 }
 
@@ -173,8 +156,7 @@ TEST_P(LLHdrSensorTest, TheSecondBurstCarriesItsOwnSensorsStatics) {
     EXPECT_EQ(shot[0].index, second.instance);
     EXPECT_EQ(d.frame(0).output->image()->getColorArrange(),
               ChiKeloAlgoNode::convertBayerFilter2SensorFormatOrder(second.bayer));
-    for (const auto& call : camhal::hal3ACalls()) EXPECT_EQ(call.sensorId, second.id) << "3A command " << call.cmd;
-    for (const auto& call : camhal::halISPCalls()) EXPECT_EQ(call.sensorId, second.id) << "ISP command " << call.cmd;
+    support::expectCommandsToSensor(second.id);
     for (auto& done : d.completed()) EXPECT_EQ(done.second, 0);
 }
 
@@ -222,22 +204,7 @@ TEST_F(LLHdrContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
 // Catches the member reading the local-time text in base 10 (or its own way)
 // instead of as the shared reader does: "0x1f" is 31 and "017" is 15.
 TEST_F(LLHdrContractTest, TheDumpTimestampTextIsReadInBaseZero) {
-    const struct {
-        const char* text;
-        MUINT64 value;
-    } cases[] = {{"0x1f", 31}, {"017", 15}, {"20261223185959123", 202612231859591ull}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        kelostandin::reset();
-        auto d = driver();
-        d.appControl += support::localTime(c.text);
-        ASSERT_EQ(d.negotiate(), 0);
-        d.run();
-        auto shot = kelostandin::calls(Op::ShotStreamProcessV2);
-        ASSERT_EQ(shot.size(), 1u);
-        ASSERT_TRUE(shot[0].params);
-        EXPECT_EQ(shot[0].params->dumpTimestamp, c.value);
-    }
+    support::expectDumpTimestampsReadInBaseZero([this] { return driver(); });
 }
 
 }  // namespace

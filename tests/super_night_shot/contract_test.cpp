@@ -42,19 +42,9 @@ protected:
 // thread while the algorithm call is arriving.
 TEST_F(SnsContractTest, EveryBatchRunsUnderTheFamilyMutexAndTheCaptureLock) {
     scriptPlan(16);
-    std::vector<std::pair<bool, bool>> seen;  // (family, capture) per batch
-    kelostandin::setArrivalHook(Op::ShotStreamProcessV2, [&] {
-        seen.emplace_back(testsupport::heldElsewhere(snsprocesslock), testsupport::heldElsewhere(g_shot_process_Lock));
-    });
     auto d = driver();
     ASSERT_EQ(d.negotiate(), 0);
-    d.run();
-    ASSERT_EQ(seen.size(), 6u);
-    for (size_t k = 0; k < seen.size(); ++k) {
-        EXPECT_TRUE(seen[k].first) << "batch " << k << ": snsprocesslock";
-        EXPECT_TRUE(seen[k].second) << "batch " << k << ": g_shot_process_Lock";
-    }
-    EXPECT_FALSE(testsupport::heldElsewhere(snsprocesslock)) << "released when the burst is done";
+    support::expectEachBatchUnderLocks(d, snsprocesslock, "snsprocesslock", g_shot_process_Lock, 6);
 }
 
 struct OutcomeCase {
@@ -76,14 +66,7 @@ TEST_F(SnsContractTest, EveryRequestsBuffersAreReleasedBeforeItsOutcome) {
         scriptPlan(7);
         auto d = driver();
         ASSERT_EQ(d.negotiate(), 0);
-        support::OutcomeProbe probe(d);
-        d.run(c.options);
-        EXPECT_EQ(d.completed().size(), c.completed);
-        EXPECT_EQ(d.aborted().size(), c.aborted);
-        ASSERT_EQ(probe.outcomes().size(), c.completed + c.aborted);
-        for (const auto& o : probe.outcomes())
-            EXPECT_EQ(o.heldBuffers, 0) << "frame " << o.index << (o.aborted ? " aborted" : " completed");
-        EXPECT_EQ(d.outstandingBuffers(), 0);
+        support::expectBuffersReleasedBeforeEachOutcome(d, c.options, c.completed, c.aborted);
     }
 }
 
@@ -115,8 +98,7 @@ TEST_P(SnsSensorTest, TheBurstsFactsComeFromTheNegotiatedSensor) {
     EXPECT_EQ(p.cameraFacingShot, c.facing);
     EXPECT_STREQ(p.cameraTypeShot, c.type);
     EXPECT_EQ(shots[0].index, c.instance);
-    for (const auto& call : camhal::hal3ACalls()) EXPECT_EQ(call.sensorId, c.sensor) << "3A command " << call.cmd;
-    for (const auto& call : camhal::halISPCalls()) EXPECT_EQ(call.sensorId, c.sensor) << "ISP command " << call.cmd;
+    support::expectCommandsToSensor(c.sensor);
     for (auto& done : d.completed()) EXPECT_EQ(done.second, 0);
 }
 
@@ -227,23 +209,10 @@ TEST_F(SnsContractTest, FieldsOutsideTheMembersOwnKeepTheLibrarysValues) {
 // Catches the member reading the local-time text in base 10 (or its own way)
 // instead of as the shared reader does: "0x1f" is 31 and "017" is 15.
 TEST_F(SnsContractTest, TheDumpTimestampTextIsReadInBaseZero) {
-    const struct {
-        const char* text;
-        MUINT64 value;
-    } cases[] = {{"0x1f", 31}, {"017", 15}, {"20261223185959123", 202612231859591ull}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        kelostandin::reset();
+    support::expectDumpTimestampsReadInBaseZero([this] {
         scriptPlan(7);
-        auto d = driver(kBackFive);
-        d.appControl += support::localTime(c.text);
-        ASSERT_EQ(d.negotiate(), 0);
-        d.run();
-        auto shots = kelostandin::calls(Op::ShotStreamProcessV2);
-        ASSERT_EQ(shots.size(), 1u);
-        ASSERT_TRUE(shots[0].params);
-        EXPECT_EQ(shots[0].params->dumpTimestamp, c.value);
-    }
+        return driver(kBackFive);
+    });
 }
 
 }  // namespace

@@ -9,15 +9,19 @@
 #include <camhal_testing/BurstDriver.h>
 #include <camhal_testing/Hal3A.h>
 #include <camhal_testing/Handles.h>
+#include <gtest/gtest.h>
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "support/Latch.h"
+#include "support/LocalTime.h"
+#include "support/LockProbe.h"
 #include "support/SecondThread.h"
 
 namespace support {
@@ -140,6 +144,72 @@ inline NegotiationDuringBatch negotiateDuringBatch(camhal::BurstDriver& running,
     out.reachedAlgorithm = negotiator != nullptr;
     out.askedAfter = asked.isOpen();
     return out;
+}
+
+// Runs the negotiated burst `d` and checks, from another thread as each batch
+// arrives inside the algorithm, that both the family mutex (named
+// `familyName` in failures) and the capture lock are held; `batches` is how
+// many batches the burst makes, and the family mutex is free again after.
+template <class FamilyMutex, class CaptureMutex>
+void expectEachBatchUnderLocks(camhal::BurstDriver& d, FamilyMutex& family, const char* familyName,
+                               CaptureMutex& capture, size_t batches) {
+    std::vector<std::pair<bool, bool>> seen;  // (family, capture) per batch
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, [&] {
+        seen.emplace_back(testsupport::heldElsewhere(family), testsupport::heldElsewhere(capture));
+    });
+    d.run();
+    kelostandin::setArrivalHook(kelostandin::Op::ShotStreamProcessV2, {});
+    ASSERT_EQ(seen.size(), batches);
+    for (size_t k = 0; k < seen.size(); ++k) {
+        EXPECT_TRUE(seen[k].first) << "batch " << k << ": " << familyName;
+        EXPECT_TRUE(seen[k].second) << "batch " << k << ": g_shot_process_Lock";
+    }
+    EXPECT_FALSE(testsupport::heldElsewhere(family)) << familyName << " released when the burst is done";
+}
+
+// Runs the negotiated burst `d` with `options` and checks that `completed`
+// requests completed and `aborted` were aborted, each reported with none of
+// its buffers still acquired, and nothing left acquired at the end.
+inline void expectBuffersReleasedBeforeEachOutcome(camhal::BurstDriver& d,
+                                                   const camhal::BurstDriver::RunOptions& options, size_t completed,
+                                                   size_t aborted) {
+    OutcomeProbe probe(d);
+    d.run(options);
+    EXPECT_EQ(d.completed().size(), completed);
+    EXPECT_EQ(d.aborted().size(), aborted);
+    ASSERT_EQ(probe.outcomes().size(), completed + aborted);
+    for (const auto& o : probe.outcomes())
+        EXPECT_EQ(o.heldBuffers, 0) << "frame " << o.index << (o.aborted ? " aborted" : " completed");
+    EXPECT_EQ(d.outstandingBuffers(), 0);
+}
+
+// Checks that every 3A and ISP command the burst sent went to `sensor`.
+inline void expectCommandsToSensor(MINT32 sensor) {
+    for (const auto& call : camhal::hal3ACalls()) EXPECT_EQ(call.sensorId, sensor) << "3A command " << call.cmd;
+    for (const auto& call : camhal::halISPCalls()) EXPECT_EQ(call.sensorId, sensor) << "ISP command " << call.cmd;
+}
+
+// Runs a one-batch burst per local-time text and checks the block's dump
+// timestamp as the shared reader reads it (base 0: "0x1f" is 31, "017" is 15,
+// and a long text is cut to its first fifteen digits). `makeDriver` gives a
+// fresh driver with the member's control and whatever 3A script it needs.
+inline void expectDumpTimestampsReadInBaseZero(const std::function<camhal::BurstDriver()>& makeDriver) {
+    const struct {
+        const char* text;
+        MUINT64 value;
+    } cases[] = {{"0x1f", 31}, {"017", 15}, {"20261223185959123", 202612231859591ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        kelostandin::reset();
+        camhal::BurstDriver d = makeDriver();
+        d.appControl += localTime(c.text);
+        ASSERT_EQ(d.negotiate(), 0);
+        d.run();
+        auto shots = kelostandin::calls(kelostandin::Op::ShotStreamProcessV2);
+        ASSERT_EQ(shots.size(), 1u);
+        ASSERT_TRUE(shots[0].params);
+        EXPECT_EQ(shots[0].params->dumpTimestamp, c.value);
+    }
 }
 
 }  // namespace support
