@@ -214,36 +214,14 @@ TEST_F(DepthTest, EverythingIsReleasedBeforeTheCompletion) {
                 n += m->outstanding();
             return n;
         };
-        std::vector<int> heldAtCompletion;
-        auto probe = std::make_shared<camhal::RecordingCallback<Depth>>(
-            [&](const camhal::RecordingCallback<Depth>::RequestPtr&, MERROR, bool aborted) {
-                if (!aborted) heldAtCompletion.push_back(held());
-            });
-        negotiated(nullptr);
-        camhal::ledgerExpectOutcome(f.req, row.name);
-        EXPECT_EQ(depth().provider()->process(f.req, probe), 0);
-        ASSERT_EQ(heldAtCompletion.size(), 1u);
-        EXPECT_EQ(heldAtCompletion[0], 0) << "acquired and not released when the completion came";
-        ASSERT_EQ(probe->completed().size(), 1u);
-        EXPECT_EQ(probe->completed()[0].second, row.status);
+        expectReleasedBeforeCompletion(f.req, held, row.name, row.status);
     }
 }
 
 // Catches an enable switch not cut to its byte: "256" and "-256" are 0 as a
 // signed byte and switch the provider off; "255" is -1 and leaves it on.
 TEST_F(DepthTest, EnableSwitchIsCutToAByte) {
-    struct Row {
-        const char* value;  // null: unset
-        bool on;
-    } rows[] = {{nullptr, true}, {"-1", true}, {"1", true}, {"0", false},
-                {"256", false}, {"-256", false}, {"255", true}, {"257", true}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.value ? row.value : "unset");
-        drv.reset();
-        camhal::clearProperties();
-        if (row.value) camhal::setProperty("vendor.debug.camera.tp.depth.enable", row.value);
-        negotiated(nullptr, row.on ? 0 : android::BAD_VALUE);
-    }
+    expectEnableSwitchCutToAByte("vendor.debug.camera.tp.depth.enable");
 }
 
 }  // namespace

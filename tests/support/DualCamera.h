@@ -7,6 +7,7 @@
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/Handles.h>
 #include <camhal_testing/Host.h>
+#include <camhal_testing/Ledger.h>
 #include <camhal_testing/ImageBuffers.h>
 #include <camhal_testing/MetaBuilder.h>
 #include <camhal_testing/ProviderDriver.h>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "keloalgo/ChiKeloAlgoNode.h"
 #include "kelo3rd/keloalgointerfacefuncs.h"
@@ -122,6 +125,43 @@ protected:
         auto done = provider().callback()->completed();
         EXPECT_EQ(done.size(), before + 1);
         return done.size() > before ? done.back().second : 1;
+    }
+
+    // Negotiates and processes `req` (named `name` in the ledger) with a
+    // callback that counts, inside onCompleted, what `held` finds of the
+    // request still acquired: one completion comes, with `status` and nothing
+    // held.
+    void expectReleasedBeforeCompletion(const RequestPtr& req, const std::function<int()>& held, const char* name,
+                                        MERROR status) {
+        std::vector<int> heldAtCompletion;
+        auto probe = std::make_shared<camhal::RecordingCallback<Kind>>(
+            [&](const typename camhal::RecordingCallback<Kind>::RequestPtr&, MERROR, bool aborted) {
+                if (!aborted) heldAtCompletion.push_back(held());
+            });
+        negotiated(nullptr);
+        camhal::ledgerExpectOutcome(req, name);
+        EXPECT_EQ(provider().provider()->process(req, probe), 0);
+        ASSERT_EQ(heldAtCompletion.size(), 1u);
+        EXPECT_EQ(heldAtCompletion[0], 0) << "acquired and not released when the completion came";
+        ASSERT_EQ(probe->completed().size(), 1u);
+        EXPECT_EQ(probe->completed()[0].second, status);
+    }
+
+    // The provider's enable switch `property` is read as a signed byte: "256"
+    // and "-256" are 0 and switch it off; "255" is -1 and leaves it on.
+    void expectEnableSwitchCutToAByte(const char* property) {
+        struct Row {
+            const char* value;  // null: unset
+            bool on;
+        } rows[] = {{nullptr, true}, {"-1", true}, {"1", true}, {"0", false},
+                    {"256", false}, {"-256", false}, {"255", true}, {"257", true}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.value ? row.value : "unset");
+            drv.reset();
+            camhal::clearProperties();
+            if (row.value) camhal::setProperty(property, row.value);
+            negotiated(nullptr, row.on ? 0 : android::BAD_VALUE);
+        }
     }
 
     std::optional<Driver> drv;
