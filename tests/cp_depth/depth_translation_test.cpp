@@ -277,10 +277,8 @@ TEST_F(DepthTest, TheTranslationWritesItsFieldsAndNothingElse) {
     IMetadata bare = depthApp(0x1);
     auto common = [](CameraAlgoParams& p) {
         p.cameraFacingShot = 1;
-        std::memset(p.cameraTypeShot, 0, sizeof(p.cameraTypeShot));
-        std::memcpy(p.cameraTypeShot, "wide", 4);
-        std::memset(p.cameraCompositionShot, 0, sizeof(p.cameraCompositionShot));
-        std::memcpy(p.cameraCompositionShot, "back_dual", 9);
+        support::setText(p.cameraTypeShot, "wide");
+        support::setText(p.cameraCompositionShot, "back_dual");
         p.distortionFlag = 0;
         p.pipelineCameraIdShot = 0;
         p.faceInfo = _tagKeloFaceInfo{};

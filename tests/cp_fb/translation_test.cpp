@@ -211,10 +211,8 @@ TEST_F(CaptureTest, TheStageWritesItsFieldsAndNothingElse) {
          [](CameraAlgoParams& p) {
              p.awbShotCct = 5100;
              p.cameraFacingShot = 1;
-             std::memset(p.cameraTypeShot, 0, sizeof(p.cameraTypeShot));
-             std::memcpy(p.cameraTypeShot, "wide", 4);
-             std::memset(p.cameraCompositionShot, 0, sizeof(p.cameraCompositionShot));
-             std::memcpy(p.cameraCompositionShot, "back_wide_main", 14);
+             support::setText(p.cameraTypeShot, "wide");
+             support::setText(p.cameraCompositionShot, "back_wide_main");
              p.jpegOrientation = 90;
              p.isMirror = 1;
              p.faceInfo = _tagKeloFaceInfo{};
@@ -246,10 +244,8 @@ TEST_F(CaptureTest, TheStageWritesItsFieldsAndNothingElse) {
          [](CameraAlgoParams& p) {
              p.awbShotCct = 4500;
              p.cameraFacingShot = 1;
-             std::memset(p.cameraTypeShot, 0, sizeof(p.cameraTypeShot));
-             std::memcpy(p.cameraTypeShot, "wide", 4);
-             std::memset(p.cameraCompositionShot, 0, sizeof(p.cameraCompositionShot));
-             std::memcpy(p.cameraCompositionShot, "back_wide_main", 14);
+             support::setText(p.cameraTypeShot, "wide");
+             support::setText(p.cameraCompositionShot, "back_wide_main");
              p.jpegOrientation = 270;
              p.isMirror = 0;
              p.faceInfo = _tagKeloFaceInfo{};

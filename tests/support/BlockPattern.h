@@ -26,6 +26,14 @@ inline void fillPattern(CameraAlgoParams* b, uint8_t v = kBlockPattern) {
     std::memset(static_cast<void*>(b), v, sizeof(CameraAlgoParams));
 }
 
+// A text field of an expected block as the translation writes it: the text,
+// then zeros to the field's end (no hand-counted lengths in the tables).
+template <size_t N>
+void setText(char (&field)[N], const char* text) {
+    std::memset(field, 0, N);
+    std::strncpy(field, text, N - 1);
+}
+
 inline std::unique_ptr<CameraAlgoParams> patternBlock(uint8_t v = kBlockPattern) {
     std::unique_ptr<CameraAlgoParams> b = CameraAlgoParams::create();
     fillPattern(b.get(), v);
