@@ -140,7 +140,6 @@ TEST_F(HdrContractTest, AnAbortedRequestsBuffersAreReleasedBeforeItIsReported) {
         SCOPED_TRACE(byUninit ? "uninit" : "abort");
         auto d = driver();
         ASSERT_EQ(d.negotiate(), 0);
-        support::OutcomeProbe probe(d);
         camhal::BurstDriver::RunOptions o;
         if (byUninit) {
             o.uninitAfter = 2;
@@ -148,14 +147,8 @@ TEST_F(HdrContractTest, AnAbortedRequestsBuffersAreReleasedBeforeItIsReported) {
             o.abortAfter = 2;
             o.abortFrames = {0};
         }
-        d.run(o);
-        size_t aborted = 0;
-        for (const auto& out : probe.outcomes()) {
-            aborted += out.aborted;
-            EXPECT_EQ(out.heldBuffers, 0) << "frame " << out.index;
-        }
-        EXPECT_EQ(aborted, 3u);
-        EXPECT_EQ(d.outstandingBuffers(), 0);
+        // The abort ends the burst; the three frames after it then complete as failed.
+        support::expectBuffersReleasedBeforeEachOutcome(d, o, byUninit ? 0u : 3u, 3u);
     }
 }
 
