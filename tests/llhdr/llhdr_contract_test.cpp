@@ -22,8 +22,6 @@
 #include "support/BlockPattern.h"
 #include "support/BurstContracts.h"
 #include "support/Ledger.h"
-#include "support/LocalTime.h"
-#include "support/LockProbe.h"
 
 using namespace NSCam;
 using namespace NSCam::NSPipelinePlugin;

@@ -12,8 +12,6 @@
 #include "sns_fixture.h"
 #include "support/BlockPattern.h"
 #include "support/BurstContracts.h"
-#include "support/LocalTime.h"
-#include "support/LockProbe.h"
 
 namespace snstest {
 namespace {
