@@ -8,6 +8,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 
 using namespace NSCam;
 
@@ -26,7 +27,7 @@ KFUZZ_TARGET(12) {
     kfuzz::FrameShape s;
     s.app.set(KELO_CONTROL_HDR_STATE, TYPE_MINT32, {1});
     {
-        auto p = camhal::ProviderDriver<NSPipelinePlugin::MultiFrame>::fromRegistry("THIRD_PARTY_HDR").provider();
+        auto p = kfuzz::driverOf<NSPipelinePlugin::MultiFrame>("THIRD_PARTY_HDR").provider();
         FUZZ_CHECK(p != nullptr, "the HDR provider is registered");
         kfuzz::runBurst(in, p, s, kelo::hdr::kMaxFrames);
     }

@@ -20,6 +20,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -99,8 +100,9 @@ void fillPlanes(camhal::HostImageBuffer& img, uint8_t value) {
 bool planesHold(const camhal::HostImageBuffer& img, uint8_t value) {
     for (size_t p = 0; p < img.getPlaneCount(); ++p) {
         auto* d = reinterpret_cast<const uint8_t*>(img.getBufVA(p));
-        for (size_t i = 0; d && i < img.getBufSizeInBytes(p); ++i)
-            if (d[i] != value) return false;
+        const size_t n = img.getBufSizeInBytes(p);
+        // Every byte is the first one, and the first one is `value`.
+        if (d && n > 0 && (d[0] != value || std::memcmp(d, d + 1, n - 1) != 0)) return false;
     }
     return true;
 }
@@ -125,7 +127,7 @@ KFUZZ_TARGET(12) {
     if (in.flag()) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, int(in.below(4)) + 1);
     const kfuzz::FrameShape stray = strayShape();
     {
-        auto drv = camhal::ProviderDriver<MultiFrame>::fromRegistry("THIRD_PARTY_SUPER_NIGHT_SHOT");
+        auto drv = kfuzz::driverOf<MultiFrame>("THIRD_PARTY_SUPER_NIGHT_SHOT");
         FUZZ_CHECK(static_cast<bool>(drv), "the night-shot provider is registered");
         const int bursts = 1 + static_cast<int>(in.below(3));
         for (int b = 0; b < bursts; ++b) {

@@ -14,6 +14,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -75,7 +76,7 @@ KFUZZ_TARGET(12) {
     if (in.flag()) s.sensors = {1};
 
     {
-        auto drv = camhal::ProviderDriver<Join>::fromRegistry("THIRD_PARTY_PREVIEW");
+        auto drv = kfuzz::driverOf<Join>("THIRD_PARTY_PREVIEW");
         FUZZ_CHECK(static_cast<bool>(drv), "the preview provider is registered");
         Algorithm_Preview& fb = std::dynamic_pointer_cast<Wrapped>(drv.provider())->impl();
         FUZZ_CHECK(std::string(drv.property().mName) == "THIRD_PARTY_PREVIEW", "property name");

@@ -12,6 +12,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 
 using namespace NSCam;
 
@@ -34,7 +35,7 @@ KFUZZ_TARGET(12) {
         camhal::TuningPresenceScope scope(presence == 0   ? camhal::TuningPresence::Absent
                                           : presence == 1 ? camhal::TuningPresence::WithoutFunction
                                                           : camhal::TuningPresence::Present);
-        auto p = camhal::ProviderDriver<NSPipelinePlugin::MultiFrame>::fromRegistry("THIRD_PARTY_RAWNR").provider();
+        auto p = kfuzz::driverOf<NSPipelinePlugin::MultiFrame>("THIRD_PARTY_RAWNR").provider();
         FUZZ_CHECK(p != nullptr, "the raw NR provider is registered");
         kfuzz::runBurst(in, p, s, kelo::rawnr::kMaxBurstFrames);
     }

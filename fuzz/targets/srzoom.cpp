@@ -11,6 +11,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 
 using namespace NSCam;
@@ -29,7 +30,7 @@ KFUZZ_TARGET(8) {
         .rect(MTK_STATISTICS_FACE_RECTANGLES, 100, 200, 50, 60);
     if (in.flag()) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, 1);
     {
-        auto drv = camhal::ProviderDriver<MultiFrame>::fromRegistry("TP_SRZOOM");
+        auto drv = kfuzz::driverOf<MultiFrame>("TP_SRZOOM");
         FUZZ_CHECK(static_cast<bool>(drv), "the super-resolution zoom provider is registered");
         drv.init();
         const int bursts = 1 + static_cast<int>(in.below(3));
