@@ -1,8 +1,10 @@
 #include "support/HostGen.h"
 
+#include <camhal_testing/Hal3A.h>
 #include <camhal_testing/Host.h>
 #include <camhal_testing/MakerServices.h>
 #include <camhal_testing/Services.h>
+#include <kelo_standin/AlgoRecorder.h>
 
 #include <limits>
 
@@ -14,6 +16,12 @@ void HostGen::reset() {
     camhal::clearFaces();
     camhal::unregisterKeloCameraProvider();
     camhal::clearNativeCameraProviders();
+    // The 3A's and the algorithm library's scripts and records too: nothing
+    // of one input reaches the next, and an input ends holding no more
+    // memory than it started with (else libFuzzer runs it again, looking for
+    // a leak).
+    camhal::resetHal3A();
+    kelostandin::reset();
 }
 
 void HostGen::properties(FuzzInput& in, const std::vector<PropertyChoice>& props) {

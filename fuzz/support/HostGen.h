@@ -1,7 +1,8 @@
 #pragma once
 // The platform around a provider from the fuzz stream: properties, the
 // maker's services, per-sensor static metadata and face results. Everything
-// set here is cleared by HostGen::reset (also at the start of every input).
+// set here is cleared by HostGen::reset (at the start and the end of every
+// input), with the 3A's and the algorithm library's scripts.
 #include <string>
 #include <utility>
 #include <vector>
