@@ -10,6 +10,12 @@
 
 namespace kfuzz {
 
+const std::vector<std::string>& deviceModels() {
+    static const std::vector<std::string> models = {"QM3501R_ZN", "QM3502R_ZN", "QM3503R_ZN", "QM3504R_ZN",
+                                                    "QM3505R_ZN", "QM3506R_ZN", "QM3507"};
+    return models;
+}
+
 void HostGen::reset() {
     camhal::clearProperties();
     camhal::clearStaticMetadata();
@@ -35,6 +41,10 @@ void HostGen::properties(FuzzInput& in, const std::vector<PropertyChoice>& props
             case 3: camhal::setProperty(p.name, "1"); break;
             case 4: camhal::setProperty(p.name, std::to_string(in.i64(std::numeric_limits<int32_t>::max()))); break;
             default: {
+                if (!p.known.empty() && in.flag()) {
+                    camhal::setProperty(p.name, p.known[in.below(static_cast<uint32_t>(p.known.size()))]);
+                    break;
+                }
                 std::vector<uint8_t> t = in.bytes(100);
                 camhal::setProperty(p.name, std::string(t.begin(), t.end()));
                 break;

@@ -29,7 +29,7 @@ namespace {
 
 const std::vector<kfuzz::PropertyChoice> kProperties = {
     {"vendor.debug.camera.tpfb.log", ""},
-    {"ro.product.model.qzt", ""},
+    {"ro.product.model.qzt", "", kfuzz::deviceModels()},
     {"persist.vendor.mtk.camera.log_level", ""},
 };
 

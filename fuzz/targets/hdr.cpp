@@ -17,7 +17,7 @@ KFUZZ_TARGET(12) {
     kfuzz::Ledger ledger;
     kfuzz::HostGen::properties(in, {{"vendor.debug.camera.hdr.enable", ""},
                                     {"vendor.debug.hdr.3rdflow.fd.tolerence", ""},
-                                    {"ro.product.model.qzt", "QM3503R_ZN"}});
+                                    {"ro.product.model.qzt", "QM3503R_ZN", kfuzz::deviceModels()}});
     kfuzz::HostGen::staticMetadata(
         in, {{0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
                      .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})

@@ -39,8 +39,10 @@ const std::vector<kfuzz::PropertyChoice> kProperties = {
     {"persist.vendor.mtk.camera.log_level", ""},
 };
 
+// The last two name sensors that have a built-in shading table.
 const char* const kDriverNames[] = {"SENSOR_DRVNAME_S5KJN1SQ03_MIPI_RAW", "SENSOR_DRVNAME_IMX355_MIPI_RAW",
-                                    "SENSOR_DRVNAME_OTHER_MIPI_RAW", nullptr};
+                                    "SENSOR_DRVNAME_OTHER_MIPI_RAW", nullptr,
+                                    "SENSOR_DRVNAME_S5KJN1SQ03QM3505_MIPI_RAW", "SENSOR_DRVNAME_S5KGW3SP13QM3503_MIPI_RAW"};
 
 MetaProfile staticProfile(MUINT8 facing, const char* type) {
     return MetaProfile::of(metadata::Container::STATIC)
@@ -87,7 +89,7 @@ void host3A(kfuzz::FuzzInput& in) {
     for (MINT32 id : {0, 1}) {
         if (in.flag()) camhal::setHal3AAvailable(id, false);
         if (in.flag()) camhal::setHalISPAvailable(id, false);
-        if (const char* name = kDriverNames[in.below(4)]) camhal::setSensorDriverName(id, name);
+        if (const char* name = kDriverNames[in.below(6)]) camhal::setSensorDriverName(id, name);
     }
 }
 

@@ -31,7 +31,7 @@ const std::vector<kfuzz::PropertyChoice> kProperties = {
     {"vendor.debug.tpi.s.fb.disponly", ""}, {"vendor.debug.tpi.s.fb.inplace", ""},
     {"vendor.debug.tpi.s.fb.nv21", ""},     {"vendor.debug.tpi.s.fb.nv12", ""},
     {"vendor.debug.tpi.s.fb.yv12", ""},     {"vendor.debug.tpi.s.fb.size", ""},
-    {"ro.product.model.qzt", ""},           {"persist.vendor.mtk.camera.log_level", ""},
+    {"ro.product.model.qzt", "", kfuzz::deviceModels()},           {"persist.vendor.mtk.camera.log_level", ""},
 };
 
 MetaProfile staticProfile(MUINT8 facing, const char* type, const char* composition) {
