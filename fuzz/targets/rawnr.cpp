@@ -32,8 +32,9 @@ KFUZZ_TARGET(12) {
     s.format = eImgFmt_BAYER10;
     s.app.i32(KELO_CONTROL_RAWNR_CAPTURE, {1}).i32(KELO_CONTROL_LLS_MODE, {0});
     {
-        camhal::TuningPresenceScope scope(presence == 0   ? camhal::TuningPresence::Absent
-                                          : presence == 1 ? camhal::TuningPresence::WithoutFunction
+        // Ordinary: the tuning library there with its function.
+        camhal::TuningPresenceScope scope(presence == 1   ? camhal::TuningPresence::Absent
+                                          : presence == 2 ? camhal::TuningPresence::WithoutFunction
                                                           : camhal::TuningPresence::Present);
         auto p = kfuzz::driverOf<NSPipelinePlugin::MultiFrame>("THIRD_PARTY_RAWNR").provider();
         FUZZ_CHECK(p != nullptr, "the raw NR provider is registered");
