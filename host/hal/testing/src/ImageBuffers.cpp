@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
+#include <vector>
 
 namespace camhal {
 namespace {
@@ -24,7 +24,9 @@ struct KeptMemory {
 struct MemoryCache {
     std::mutex lock;
     bool on = false;
-    std::deque<KeptMemory> kept;  // oldest first
+    // Oldest first; its room is reserved when reuse is turned on, so that
+    // keeping and taking allocate nothing.
+    std::vector<KeptMemory> kept;
 };
 
 MemoryCache& memoryCache() {
@@ -65,7 +67,7 @@ bool keep(const KeptMemory& m) {
     c.kept.push_back(m);
     if (c.kept.size() > kMaxKept) {
         release(c.kept.front());
-        c.kept.pop_front();
+        c.kept.erase(c.kept.begin());
     }
     return true;
 }
@@ -75,7 +77,10 @@ void setImageMemoryReuse(bool on) {
     MemoryCache& c = memoryCache();
     std::lock_guard<std::mutex> g(c.lock);
     c.on = on;
-    if (on) return;
+    if (on) {
+        c.kept.reserve(kMaxKept + 1);
+        return;
+    }
     for (const KeptMemory& m : c.kept) release(m);
     c.kept.clear();
 }
