@@ -151,7 +151,9 @@ MERROR KeloCaptureFBProviderImpl::process(RequestPtr request, RequestCallbackPtr
         } else {
             MY_LOGE("request %p without input or output image, not processed", static_cast<void*>(request.get()));
         }
-        if (callback) {
+        // No request, nothing to complete: the HAL would see a completion of
+        // a request it never made, once for every such call.
+        if (callback && request) {
             MY_LOGD("%s: callback onCompleted request!", __FUNCTION__);
             completed = true;
             callback->onCompleted(request, status);
@@ -159,7 +161,7 @@ MERROR KeloCaptureFBProviderImpl::process(RequestPtr request, RequestCallbackPtr
     } catch (...) {
         MY_LOGE("process failed, request %p not processed", static_cast<void*>(request.get()));
         status = android::BAD_VALUE;
-        if (callback && !completed) {
+        if (callback && request && !completed) {
             try {
                 callback->onCompleted(request, status);
             } catch (...) {

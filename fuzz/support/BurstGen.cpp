@@ -6,6 +6,7 @@
 #include <camhal_testing/ProviderDriver.h>
 #include <kelo_standin/AlgoRecorder.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -56,7 +57,9 @@ void runBurst(FuzzInput& in, const PipelinePlugin<MultiFrame>::IProviderPtr& pro
     const MERROR st = provider->negotiate(first);
     kfuzz::count(st == 0 ? "burst taken" : "burst declined");
     if (st == 0) FUZZ_CHECK(first.mRequestCount <= maxFrames, "burst of %d frames", first.mRequestCount);
-    const int n = st == 0 ? first.mRequestCount : static_cast<int>(in.below(4));
+    // The HAL runs at most 16 frames of a burst; a longer one is cut off by
+    // uninit like an abandoned burst (255 frames cost a hundred inputs).
+    const int n = std::min(st == 0 ? static_cast<int>(first.mRequestCount) : static_cast<int>(in.below(4)), 16);
     std::vector<RequestPtr> kept;
     std::vector<std::unique_ptr<RequestGen>> gens;
     for (int i = 0; i < n; ++i) {

@@ -22,6 +22,7 @@
 #include "support/FuzzInput.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -62,7 +63,7 @@ void runDualShot(FuzzInput& in, const DualShotTarget<Kind>& t) {
     StereoSettingProvider::__logicalDeviceID = in.i32(5);
     const FrameShape s = dualShotShape();
     {
-        auto drv = camhal::ProviderDriver<Kind>::fromRegistry(t.registryName);
+        auto drv = kfuzz::driverOf<Kind>(t.registryName);
         FUZZ_CHECK(static_cast<bool>(drv), "the %s provider is registered", t.kind);
         drv.init();
         std::vector<std::shared_ptr<typename Kind::Request>> kept;

@@ -1,6 +1,7 @@
 #include "support/FuzzTarget.h"
 
 #include <camhal_testing/Host.h>
+#include <camhal_testing/ImageBuffers.h>
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <cstdio>
@@ -16,6 +17,8 @@ void initialise(TargetBody body, int seeds) {
     // The stand-in's call records would grow without bound over millions of runs.
     kelostandin::setRecording(false);
     kelostandin::setRecordBlocks(false);
+    // A new shared-memory file per image costs more than most runs.
+    camhal::setImageMemoryReuse(true);
 
     const char* dir = std::getenv("KELOCAM_FUZZ_WRITE_SEEDS");
     if (dir == nullptr || *dir == '\0') return;

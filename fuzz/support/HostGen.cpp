@@ -1,12 +1,20 @@
 #include "support/HostGen.h"
 
+#include <camhal_testing/Hal3A.h>
 #include <camhal_testing/Host.h>
 #include <camhal_testing/MakerServices.h>
 #include <camhal_testing/Services.h>
+#include <kelo_standin/AlgoRecorder.h>
 
 #include <limits>
 
 namespace kfuzz {
+
+const std::vector<std::string>& deviceModels() {
+    static const std::vector<std::string> models = {"QM3501R_ZN", "QM3502R_ZN", "QM3503R_ZN", "QM3504R_ZN",
+                                                    "QM3505R_ZN", "QM3506R_ZN", "QM3507"};
+    return models;
+}
 
 void HostGen::reset() {
     camhal::clearProperties();
@@ -14,6 +22,12 @@ void HostGen::reset() {
     camhal::clearFaces();
     camhal::unregisterKeloCameraProvider();
     camhal::clearNativeCameraProviders();
+    // The 3A's and the algorithm library's scripts and records too: nothing
+    // of one input reaches the next, and an input ends holding no more
+    // memory than it started with (else libFuzzer runs it again, looking for
+    // a leak).
+    camhal::resetHal3A();
+    kelostandin::reset();
 }
 
 void HostGen::properties(FuzzInput& in, const std::vector<PropertyChoice>& props) {
@@ -27,6 +41,10 @@ void HostGen::properties(FuzzInput& in, const std::vector<PropertyChoice>& props
             case 3: camhal::setProperty(p.name, "1"); break;
             case 4: camhal::setProperty(p.name, std::to_string(in.i64(std::numeric_limits<int32_t>::max()))); break;
             default: {
+                if (!p.known.empty() && in.flag()) {
+                    camhal::setProperty(p.name, p.known[in.below(static_cast<uint32_t>(p.known.size()))]);
+                    break;
+                }
                 std::vector<uint8_t> t = in.bytes(100);
                 camhal::setProperty(p.name, std::string(t.begin(), t.end()));
                 break;

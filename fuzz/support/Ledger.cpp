@@ -18,6 +18,10 @@ void Ledger::check() const {
     if (!mAllowMisuse)
         FUZZ_CHECK(camhal::metadataMisuseCount() == mMisuse0, "%lu metadata reads outside an entry",
                    camhal::metadataMisuseCount() - mMisuse0);
+    // Forget this input's records (the ledger keeps every request's control
+    // block): an input that ends holding more allocations than it started
+    // with is run a second time by libFuzzer, looking for a leak.
+    camhal::ledgerReset();
 }
 
 }  // namespace kfuzz

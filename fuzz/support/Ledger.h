@@ -18,7 +18,7 @@ public:
     // Metadata reads of a wrong type or past the items are what the run is
     // about (an accessor target probes them on purpose): not counted then.
     void allowMisuse() { mAllowMisuse = true; }
-    // Stops the run on the first problem.
+    // Stops the run on the first problem; then forgets what was recorded.
     void check() const;
 
 private:

@@ -15,6 +15,7 @@
 #include "support/HostGen.h"
 #include "support/ImageChecks.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 const std::vector<kfuzz::PropertyChoice> kProperties = {
     {"vendor.debug.camera.tpfb.log", ""},
-    {"ro.product.model.qzt", ""},
+    {"ro.product.model.qzt", "", kfuzz::deviceModels()},
     {"persist.vendor.mtk.camera.log_level", ""},
 };
 
@@ -79,7 +80,7 @@ KFUZZ_TARGET(10) {
     FrameShape s = shape();
     if (in.flag()) s.sensors = {1};
     {
-        auto drv = camhal::ProviderDriver<Yuv>::fromRegistry("THIRD_PARTY_FB");
+        auto drv = kfuzz::driverOf<Yuv>("THIRD_PARTY_FB");
         FUZZ_CHECK(static_cast<bool>(drv), "the capture beauty provider is registered");
         drv.init();
         std::vector<std::shared_ptr<Yuv::Request>> kept;

@@ -17,6 +17,7 @@
 #include "support/HostGen.h"
 #include "support/ImageChecks.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -50,7 +51,7 @@ KFUZZ_TARGET(10) {
     s.hal.rect(MTK_3A_PRV_CROP_REGION, 0, 0, 64, 32).set(MTK_P1NODE_FRAME_TIMESTAMP, TYPE_MINT64, {0});
     kfuzz::HostGen::faces(in, {0, 2}, 0);
     {
-        auto drv = camhal::ProviderDriver<Join>::fromRegistry("KeloDualS_Plugin");
+        auto drv = kfuzz::driverOf<Join>("KeloDualS_Plugin");
         FUZZ_CHECK(static_cast<bool>(drv), "the dual preview provider is registered");
         Join::Selection cfg = KindGen<Join>::selection(in, s, eSelStage_CFG);
         const MERROR cst = drv.negotiate(cfg);

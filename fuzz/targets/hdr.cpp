@@ -8,6 +8,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 
 using namespace NSCam;
 
@@ -16,7 +17,7 @@ KFUZZ_TARGET(12) {
     kfuzz::Ledger ledger;
     kfuzz::HostGen::properties(in, {{"vendor.debug.camera.hdr.enable", ""},
                                     {"vendor.debug.hdr.3rdflow.fd.tolerence", ""},
-                                    {"ro.product.model.qzt", "QM3503R_ZN"}});
+                                    {"ro.product.model.qzt", "QM3503R_ZN", kfuzz::deviceModels()}});
     kfuzz::HostGen::staticMetadata(
         in, {{0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
                      .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
@@ -26,7 +27,7 @@ KFUZZ_TARGET(12) {
     kfuzz::FrameShape s;
     s.app.set(KELO_CONTROL_HDR_STATE, TYPE_MINT32, {1});
     {
-        auto p = camhal::ProviderDriver<NSPipelinePlugin::MultiFrame>::fromRegistry("THIRD_PARTY_HDR").provider();
+        auto p = kfuzz::driverOf<NSPipelinePlugin::MultiFrame>("THIRD_PARTY_HDR").provider();
         FUZZ_CHECK(p != nullptr, "the HDR provider is registered");
         kfuzz::runBurst(in, p, s, kelo::hdr::kMaxFrames);
     }

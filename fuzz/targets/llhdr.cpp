@@ -9,6 +9,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 
 using namespace NSCam;
 
@@ -24,7 +25,7 @@ KFUZZ_TARGET(12) {
     s.format = eImgFmt_BAYER16_UNPAK;
     s.app.set(KELO_CONTROL_CURRENTMODE, TYPE_MINT32, {0x40000});
     {
-        auto p = camhal::ProviderDriver<NSPipelinePlugin::MultiFrame>::fromRegistry("THIRD_PARTY_LLHDR").provider();
+        auto p = kfuzz::driverOf<NSPipelinePlugin::MultiFrame>("THIRD_PARTY_LLHDR").provider();
         FUZZ_CHECK(p != nullptr, "the low-light HDR provider is registered");
         kfuzz::runBurst(in, p, s, kelo::llhdr::kMaxFrames);
     }

@@ -20,6 +20,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -38,8 +39,10 @@ const std::vector<kfuzz::PropertyChoice> kProperties = {
     {"persist.vendor.mtk.camera.log_level", ""},
 };
 
+// The last two name sensors that have a built-in shading table.
 const char* const kDriverNames[] = {"SENSOR_DRVNAME_S5KJN1SQ03_MIPI_RAW", "SENSOR_DRVNAME_IMX355_MIPI_RAW",
-                                    "SENSOR_DRVNAME_OTHER_MIPI_RAW", nullptr};
+                                    "SENSOR_DRVNAME_OTHER_MIPI_RAW", nullptr,
+                                    "SENSOR_DRVNAME_S5KJN1SQ03QM3505_MIPI_RAW", "SENSOR_DRVNAME_S5KGW3SP13QM3503_MIPI_RAW"};
 
 MetaProfile staticProfile(MUINT8 facing, const char* type) {
     return MetaProfile::of(metadata::Container::STATIC)
@@ -86,7 +89,7 @@ void host3A(kfuzz::FuzzInput& in) {
     for (MINT32 id : {0, 1}) {
         if (in.flag()) camhal::setHal3AAvailable(id, false);
         if (in.flag()) camhal::setHalISPAvailable(id, false);
-        if (const char* name = kDriverNames[in.below(4)]) camhal::setSensorDriverName(id, name);
+        if (const char* name = kDriverNames[in.below(6)]) camhal::setSensorDriverName(id, name);
     }
 }
 
@@ -99,8 +102,9 @@ void fillPlanes(camhal::HostImageBuffer& img, uint8_t value) {
 bool planesHold(const camhal::HostImageBuffer& img, uint8_t value) {
     for (size_t p = 0; p < img.getPlaneCount(); ++p) {
         auto* d = reinterpret_cast<const uint8_t*>(img.getBufVA(p));
-        for (size_t i = 0; d && i < img.getBufSizeInBytes(p); ++i)
-            if (d[i] != value) return false;
+        const size_t n = img.getBufSizeInBytes(p);
+        // Every byte is the first one, and the first one is `value`.
+        if (d && n > 0 && (d[0] != value || std::memcmp(d, d + 1, n - 1) != 0)) return false;
     }
     return true;
 }
@@ -125,7 +129,7 @@ KFUZZ_TARGET(12) {
     if (in.flag()) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, int(in.below(4)) + 1);
     const kfuzz::FrameShape stray = strayShape();
     {
-        auto drv = camhal::ProviderDriver<MultiFrame>::fromRegistry("THIRD_PARTY_SUPER_NIGHT_SHOT");
+        auto drv = kfuzz::driverOf<MultiFrame>("THIRD_PARTY_SUPER_NIGHT_SHOT");
         FUZZ_CHECK(static_cast<bool>(drv), "the night-shot provider is registered");
         const int bursts = 1 + static_cast<int>(in.below(3));
         for (int b = 0; b < bursts; ++b) {

@@ -14,6 +14,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -30,7 +31,7 @@ const std::vector<kfuzz::PropertyChoice> kProperties = {
     {"vendor.debug.tpi.s.fb.disponly", ""}, {"vendor.debug.tpi.s.fb.inplace", ""},
     {"vendor.debug.tpi.s.fb.nv21", ""},     {"vendor.debug.tpi.s.fb.nv12", ""},
     {"vendor.debug.tpi.s.fb.yv12", ""},     {"vendor.debug.tpi.s.fb.size", ""},
-    {"ro.product.model.qzt", ""},           {"persist.vendor.mtk.camera.log_level", ""},
+    {"ro.product.model.qzt", "", kfuzz::deviceModels()},           {"persist.vendor.mtk.camera.log_level", ""},
 };
 
 MetaProfile staticProfile(MUINT8 facing, const char* type, const char* composition) {
@@ -75,7 +76,7 @@ KFUZZ_TARGET(12) {
     if (in.flag()) s.sensors = {1};
 
     {
-        auto drv = camhal::ProviderDriver<Join>::fromRegistry("THIRD_PARTY_PREVIEW");
+        auto drv = kfuzz::driverOf<Join>("THIRD_PARTY_PREVIEW");
         FUZZ_CHECK(static_cast<bool>(drv), "the preview provider is registered");
         Algorithm_Preview& fb = std::dynamic_pointer_cast<Wrapped>(drv.provider())->impl();
         FUZZ_CHECK(std::string(drv.property().mName) == "THIRD_PARTY_PREVIEW", "property name");

@@ -1,5 +1,5 @@
 // The raw NR provider (KeloRAWNRProviderImp) through bursts the stream breaks (BurstGen.h): any
-// tuning count (also none, negative or past the 8-bit count), the tuning
+// tuning count (mostly 1..16; also none, negative or past the 8-bit count), the tuning
 // library absent or without its function, the raw NR request and the
 // low-light mode switched per frame by the stream.
 #include <NSCam/ImageFormat.h>
@@ -12,6 +12,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 
 using namespace NSCam;
 
@@ -25,16 +26,21 @@ KFUZZ_TARGET(12) {
                                                 .set(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, TYPE_MUINT8, {0})
                                                 .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")}});
     kfuzz::scriptBracketing(in, 6);
-    camhal::scriptTuningCount(in.i32(5));
+    // Bursts of up to 16 frames; the counts the provider cuts or refuses
+    // (past 255, none, negative) only when the stream insists twice: a burst
+    // of 255 frames costs as much as a hundred ordinary inputs.
+    const uint32_t frames = in.below(17);
+    camhal::scriptTuningCount(in.below(16) == 1 ? in.i32(5) : frames == 0 ? 5 : static_cast<int32_t>(frames));
     const uint32_t presence = in.below(8);
     kfuzz::FrameShape s;
     s.format = eImgFmt_BAYER10;
     s.app.i32(KELO_CONTROL_RAWNR_CAPTURE, {1}).i32(KELO_CONTROL_LLS_MODE, {0});
     {
-        camhal::TuningPresenceScope scope(presence == 0   ? camhal::TuningPresence::Absent
-                                          : presence == 1 ? camhal::TuningPresence::WithoutFunction
+        // Ordinary: the tuning library there with its function.
+        camhal::TuningPresenceScope scope(presence == 1   ? camhal::TuningPresence::Absent
+                                          : presence == 2 ? camhal::TuningPresence::WithoutFunction
                                                           : camhal::TuningPresence::Present);
-        auto p = camhal::ProviderDriver<NSPipelinePlugin::MultiFrame>::fromRegistry("THIRD_PARTY_RAWNR").provider();
+        auto p = kfuzz::driverOf<NSPipelinePlugin::MultiFrame>("THIRD_PARTY_RAWNR").provider();
         FUZZ_CHECK(p != nullptr, "the raw NR provider is registered");
         kfuzz::runBurst(in, p, s, kelo::rawnr::kMaxBurstFrames);
     }

@@ -13,6 +13,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -86,7 +87,7 @@ KFUZZ_TARGET(10) {
     FrameShape s = shape();
     if (in.flag()) s.sensors = {1};
     {
-        auto drv = camhal::ProviderDriver<Raw>::fromRegistry("KELO_Remosaic");
+        auto drv = kfuzz::driverOf<Raw>("KELO_Remosaic");
         FUZZ_CHECK(static_cast<bool>(drv), "the remosaic provider is registered");
         const int captures = 1 + static_cast<int>(in.below(3));
         drv.init();

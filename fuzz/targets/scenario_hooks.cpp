@@ -207,7 +207,7 @@ KFUZZ_TARGET(10) {
     kfuzz::HostGen::properties(in, {{"vendor.debug.default.jpegnum", ""},
                                     {"vendor.debug.scenario.s.eisMargin", ""},
                                     {"vendor.debug.scenario.s.eisQCount", ""},
-                                    {"ro.product.model.qzt", ""}});
+                                    {"ro.product.model.qzt", "", kfuzz::deviceModels()}});
     const bool lowRam = gIsLowMemoryDevice;
     gIsLowMemoryDevice = in.flag();
     {

@@ -11,6 +11,7 @@
 #include "support/FuzzTarget.h"
 #include "support/HostGen.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 
 using namespace NSCam;
@@ -29,7 +30,7 @@ KFUZZ_TARGET(8) {
         .rect(MTK_STATISTICS_FACE_RECTANGLES, 100, 200, 50, 60);
     if (in.flag()) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, 1);
     {
-        auto drv = camhal::ProviderDriver<MultiFrame>::fromRegistry("TP_SRZOOM");
+        auto drv = kfuzz::driverOf<MultiFrame>("TP_SRZOOM");
         FUZZ_CHECK(static_cast<bool>(drv), "the super-resolution zoom provider is registered");
         drv.init();
         const int bursts = 1 + static_cast<int>(in.below(3));
@@ -42,15 +43,15 @@ KFUZZ_TARGET(8) {
                 if (st == 0) FUZZ_CHECK(sel.mRequestCount == 6, "mRequestCount %d", sel.mRequestCount);
             }
             for (int i = 0; i < 6; ++i) {
-                if (in.below(8) == 0) continue;  // the HAL drops the frame
+                if (in.below(8) == 1) continue;  // the HAL drops the frame
                 kfuzz::RequestGen g(in, s);
                 auto req = kfuzz::KindGen<MultiFrame>::request(g, MUINT8(i), 6);
-                const MERROR st = drv.process(req, in.below(4) != 0);
+                const MERROR st = drv.process(req, in.below(4) != 1);
                 FUZZ_CHECK(st == 0 || st == -22, "process %d", st);
                 made.push_back(req);
-                if (in.below(10) == 0) drv.abort({made[in.below(uint32_t(made.size()))]});
+                if (in.below(10) == 1) drv.abort({made[in.below(uint32_t(made.size()))]});
             }
-            if (in.below(6) == 0) drv.uninit(), drv.init();
+            if (in.below(6) == 1) drv.uninit(), drv.init();
         }
         drv.uninit();
     }

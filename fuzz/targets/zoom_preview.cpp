@@ -20,6 +20,7 @@
 #include "support/HostGen.h"
 #include "support/ImageChecks.h"
 #include "support/Ledger.h"
+#include "support/Providers.h"
 #include "support/PluginGen.h"
 #include "support/Stats.h"
 
@@ -86,7 +87,7 @@ KFUZZ_TARGET(12) {
     if (in.flag()) camhal::setHal3AAvailable(-1, false);
     const FrameShape& s = shape();
     {
-        auto drv = camhal::ProviderDriver<Join>::fromRegistry("KELO_SAT_PREVIEW");
+        auto drv = kfuzz::driverOf<Join>("KELO_SAT_PREVIEW");
         FUZZ_CHECK(static_cast<bool>(drv), "the zoom preview provider is registered");
         Join::Selection cfg = KindGen<Join>::selection(in, s, eSelStage_CFG);
         const MINT32 runBefore = cfg.mCfgRun;

@@ -5,11 +5,84 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace camhal {
 namespace {
 std::atomic<long> gLive{0};
+
+struct KeptMemory {
+    int fd;
+    uint8_t* base;
+    size_t bytes;
+};
+
+struct MemoryCache {
+    std::mutex lock;
+    bool on = false;
+    // Oldest first; its room is reserved when reuse is turned on, so that
+    // keeping and taking allocate nothing.
+    std::vector<KeptMemory> kept;
+};
+
+MemoryCache& memoryCache() {
+    static MemoryCache* c = new MemoryCache;  // outlives every static image
+    return *c;
+}
+
+// The most recently freed memories are never handed out again (a late write
+// through a stale pointer faults instead of landing in a new image).
+constexpr size_t kQuarantined = 8;
+constexpr size_t kMaxKept = 64;
+
+void release(const KeptMemory& m) {
+    munmap(m.base, m.bytes);
+    close(m.fd);
+}
+
+bool takeKept(size_t bytes, KeptMemory& out) {
+    MemoryCache& c = memoryCache();
+    std::lock_guard<std::mutex> g(c.lock);
+    if (!c.on || c.kept.size() <= kQuarantined) return false;
+    const size_t usable = c.kept.size() - kQuarantined;
+    for (size_t i = 0; i < usable; ++i)
+        if (c.kept[i].bytes == bytes) {
+            out = c.kept[i];
+            c.kept.erase(c.kept.begin() + static_cast<std::ptrdiff_t>(i));
+            if (mprotect(out.base, out.bytes, PROT_READ | PROT_WRITE) == 0) return true;
+            release(out);
+            return false;
+        }
+    return false;
+}
+
+bool keep(const KeptMemory& m) {
+    MemoryCache& c = memoryCache();
+    std::lock_guard<std::mutex> g(c.lock);
+    if (!c.on || mprotect(m.base, m.bytes, PROT_NONE) != 0) return false;
+    c.kept.push_back(m);
+    if (c.kept.size() > kMaxKept) {
+        release(c.kept.front());
+        c.kept.erase(c.kept.begin());
+    }
+    return true;
+}
+}  // namespace
+
+void setImageMemoryReuse(bool on) {
+    MemoryCache& c = memoryCache();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.on = on;
+    if (on) {
+        c.kept.reserve(kMaxKept + 1);
+        return;
+    }
+    for (const KeptMemory& m : c.kept) release(m);
+    c.kept.clear();
 }
 
 long liveImageBuffers() { return gLive.load(); }
@@ -37,6 +110,15 @@ std::shared_ptr<HostImageBuffer> HostImageBuffer::create(const ImageLayout& l) {
         b->mPlanes.push_back(pl);
     }
     b->mTotal = offset;
+    KeptMemory kept{};
+    if (takeKept(offset, kept)) {
+        // A new image reads as zeros, as a new shared-memory file does.
+        std::memset(kept.base, 0, offset);
+        b->mFd = kept.fd;
+        b->mBase = kept.base;
+        gLive.fetch_add(1);
+        return b;
+    }
     b->mFd = static_cast<int>(memfd_create("camhal-image", MFD_CLOEXEC));
     if (b->mFd < 0 || ftruncate(b->mFd, static_cast<off_t>(offset)) != 0) return nullptr;
     void* base = mmap(nullptr, offset, PROT_READ | PROT_WRITE, MAP_SHARED, b->mFd, 0);
@@ -48,8 +130,9 @@ std::shared_ptr<HostImageBuffer> HostImageBuffer::create(const ImageLayout& l) {
 
 HostImageBuffer::~HostImageBuffer() {
     if (mBase) {
-        munmap(mBase, mTotal);
         gLive.fetch_sub(1);
+        if (mFd >= 0 && keep(KeptMemory{mFd, mBase, mTotal})) return;
+        munmap(mBase, mTotal);
     }
     if (mFd >= 0) close(mFd);
 }
