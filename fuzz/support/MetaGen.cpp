@@ -78,26 +78,43 @@ constexpr size_t kCounts[] = {0, 2, 3, 4, 5, 7, 8, 10, 11, 21, 22, 23, 64};
 
 // The HAL refuses an item type the tag cannot hold (and counts the attempt as
 // misuse); such an entry is left out, as the HAL would never hand it over.
-void put(IMetadata& m, const IMetadata::IEntry& e) {
-    if (e.isEmpty() || NSCam::metadata::tagAcceptsType(e.tag(), e.type())) m.update(e.tag(), e);
+void put(std::vector<IMetadata::IEntry>& made, IMetadata::IEntry e) {
+    if (e.isEmpty() || NSCam::metadata::tagAcceptsType(e.tag(), e.type())) made.push_back(std::move(e));
 }
 
 }  // namespace
 
 MetaProfile MetaProfile::of(NSCam::metadata::Container c) {
-    MetaProfile p;
-    size_t n = 0;
-    const NSCam::metadata::TagInfo* t = NSCam::metadata::tagTable(&n);
-    for (size_t i = 0; i < n; ++i)
-        if (t[i].container == c) p.row(t[i].tag).usual = genericUsual(t[i].type);
-    return p;
+    static const std::map<NSCam::metadata::Container, MetaProfile> built = [] {
+        std::map<NSCam::metadata::Container, MetaProfile> m;
+        size_t n = 0;
+        const NSCam::metadata::TagInfo* t = NSCam::metadata::tagTable(&n);
+        for (size_t i = 0; i < n; ++i) m[t[i].container].row(t[i].tag).usual = genericUsual(t[i].type);
+        return m;
+    }();
+    auto it = built.find(c);
+    return it == built.end() ? MetaProfile() : it->second;
+}
+
+const std::vector<MetaProfile::Row>& MetaProfile::rows() const {
+    static const std::vector<Row> none;
+    return mRows ? *mRows : none;
+}
+
+std::vector<MetaProfile::Row>& MetaProfile::editable() {
+    if (!mRows)
+        mRows = std::make_shared<std::vector<Row>>();
+    else if (mRows.use_count() > 1)
+        mRows = std::make_shared<std::vector<Row>>(*mRows);
+    return *mRows;
 }
 
 MetaProfile::Row& MetaProfile::row(MUINT32 tag) {
-    for (Row& r : mRows)
+    std::vector<Row>& rows = editable();
+    for (Row& r : rows)
         if (r.tag == tag) return r;
-    mRows.push_back(Row{tag, UsualEntry{}, false});
-    return mRows.back();
+    rows.push_back(Row{tag, UsualEntry{}, false});
+    return rows.back();
 }
 
 MetaProfile& MetaProfile::set(MUINT32 tag, int type, std::vector<double> numbers) {
@@ -123,8 +140,8 @@ MetaProfile& MetaProfile::rare(MUINT32 tag) {
 }
 
 MetaProfile& MetaProfile::drop(MUINT32 tag) {
-    mRows.erase(std::remove_if(mRows.begin(), mRows.end(), [&](const Row& r) { return r.tag == tag; }),
-                mRows.end());
+    std::vector<Row>& rows = editable();
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](const Row& r) { return r.tag == tag; }), rows.end());
     return *this;
 }
 
@@ -154,11 +171,12 @@ IMetadata::IEntry genEntry(FuzzInput& in, MUINT32 tag, const UsualEntry& usual) 
 }
 
 IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile) {
-    IMetadata m;
+    std::vector<IMetadata::IEntry> made;
+    made.reserve(profile.rows().size() + 4);
     for (const MetaProfile::Row& r : profile.rows()) {
         const bool present = r.rare ? in.flag() : !in.flag();
         if (!present) continue;
-        put(m, genEntry(in, r.tag, r.usual));
+        put(made, genEntry(in, r.tag, r.usual));
     }
     // A few entries of any tag of the table, or of a number it does not know.
     size_t n = 0;
@@ -168,8 +186,19 @@ IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile) {
         UsualEntry u;
         u.type = static_cast<int>(in.below(9));
         u.numbers = {1, 1, 16, 16};
-        put(m, genEntry(in, tag, u));
+        put(made, genEntry(in, tag, u));
     }
+    // A container keeps its entries sorted by tag: stored in that order, each
+    // entry goes at the end instead of moving the ones after it. Of two
+    // entries of one tag the later one stays, as when each replaces the one
+    // before. (Sorting tags and positions moves 8 bytes, not entries.)
+    std::vector<std::pair<MUINT32, uint32_t>> order(made.size());
+    for (size_t i = 0; i < made.size(); ++i) order[i] = {made[i].tag(), static_cast<uint32_t>(i)};
+    if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
+    IMetadata m;
+    for (size_t k = 0; k < order.size(); ++k)
+        if (k + 1 == order.size() || order[k + 1].first != order[k].first)
+            m.update(order[k].first, made[order[k].second]);
     return m;
 }
 

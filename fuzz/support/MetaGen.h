@@ -8,6 +8,7 @@
 #include <NSCam/metadata/TagTable.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ struct UsualEntry {
     bool isText = false;
 };
 
+// Profiles are copied into every frame shape of every input: a copy shares
+// the rows, and the first change to a shared profile copies them.
 class MetaProfile {
 public:
     MetaProfile() = default;
-    // Every tag of the container, with a generic ordinary item per type.
+    // Every tag of the container, with a generic ordinary item per type
+    // (built once per process).
     static MetaProfile of(NSCam::metadata::Container c);
 
     MetaProfile& set(MUINT32 tag, int type, std::vector<double> numbers);
@@ -44,11 +48,12 @@ public:
         UsualEntry usual;
         bool rare = false;
     };
-    const std::vector<Row>& rows() const { return mRows; }
+    const std::vector<Row>& rows() const;
 
 private:
     Row& row(MUINT32 tag);
-    std::vector<Row> mRows;
+    std::vector<Row>& editable();
+    std::shared_ptr<std::vector<Row>> mRows;
 };
 
 // Builds a container from the profile and the stream.
