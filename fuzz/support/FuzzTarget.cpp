@@ -19,6 +19,8 @@ void initialise(TargetBody body, int seeds) {
     kelostandin::setRecordBlocks(false);
     // A new shared-memory file per image costs more than most runs.
     camhal::setImageMemoryReuse(true);
+    // And the algorithm library mapping each image's file on every call.
+    kelostandin::setMappingReuse(true);
 
     const char* dir = std::getenv("KELOCAM_FUZZ_WRITE_SEEDS");
     if (dir == nullptr || *dir == '\0') return;

@@ -1,8 +1,7 @@
 #pragma once
 // Maps the first `length` bytes of an image descriptor, as the real library
 // reaches the pixels of the records it is given (internal).
-#include <sys/mman.h>
-#include <sys/stat.h>
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +12,10 @@ namespace detail {
 class MappedFd {
 public:
     // Fails (valid() false) for a descriptor below 1, a zero length or a
-    // buffer shorter than `length`.
-    MappedFd(int fd, size_t length) {
-        struct stat st;
-        if (fd < 1 || length == 0 || fstat(fd, &st) != 0 || st.st_size < 0 ||
-            static_cast<size_t>(st.st_size) < length)
-            return;
-        void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        if (p == MAP_FAILED) return;
-        mBase = static_cast<uint8_t*>(p);
-        mLength = length;
-    }
-    ~MappedFd() {
-        if (mBase) munmap(mBase, mLength);
-    }
+    // buffer shorter than `length`. With mapping reuse on (setMappingReuse),
+    // a small buffer's file mapped before is not mapped again.
+    MappedFd(int fd, size_t length);
+    ~MappedFd();
     MappedFd(const MappedFd&) = delete;
     MappedFd& operator=(const MappedFd&) = delete;
 
@@ -37,6 +26,8 @@ public:
 private:
     uint8_t* mBase = nullptr;
     size_t mLength = 0;
+    bool mOwned = false;  // unmapped by this object
+    int mSlot = -1;       // a kept mapping in use (see MappedFd.cpp)
 };
 
 }  // namespace detail

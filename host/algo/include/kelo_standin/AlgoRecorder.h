@@ -138,6 +138,11 @@ void setRecordBlocks(bool on);
 bool recordBlocks();
 // Stops recording calls altogether (statuses still apply).
 void setRecording(bool on);
+// On: a small image file (up to 1 MB) the library mapped before is reached
+// through the same mapping, kept for later calls (at most 64 files, 16 MB);
+// off (the default) maps every record for the call and drops what is kept.
+// Long runs over small images turn it on.
+void setMappingReuse(bool on);
 // Off: preview_sat_process decides the master and crop and
 // preview_stream_process checks its arguments, but neither moves pixels
 // (benchmarks of the providers' own work).
