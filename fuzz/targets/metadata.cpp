@@ -194,8 +194,11 @@ KFUZZ_TARGET(8) {
                 std::vector<MINT32> out(n + 1, 0x5a5a5a5a);
                 const int r = kelo::GET_ENTRY_ARRAY<MINT32>(&m, tag, out.data(), n);
                 auto it = model.find(tag);
+                // Tag -1 is what the HAL's absent entry reads back as: the
+                // array reader takes an entry stored under it for none.
                 const bool expect = it != model.end() && it->second.count == n &&
-                                    (n == 0 || it->second.type == TYPE_MINT32);
+                                    (n == 0 || it->second.type == TYPE_MINT32) &&
+                                    tag != static_cast<MUINT32>(-1);
                 FUZZ_CHECK(r == (expect ? 1 : 0), "GET_ENTRY_ARRAY(0x%x, %zu) = %d", tag, n, r);
                 FUZZ_CHECK(out[n] == 0x5a5a5a5a, "GET_ENTRY_ARRAY wrote past the count");
                 if (r == 1 && n > 0)
