@@ -44,14 +44,18 @@ protected:
         kelostandin::setMappingReuse(false);
         kelostandin::reset();
     }
+    // A frame of 10s fused once, so that both files' mappings are kept.
+    void fuseOnce() {
+        out = filled(0);
+        a = filled(10);
+        ASSERT_EQ(fuse(a, out), STATE_OK);
+        ASSERT_EQ(out->plane(0)[0], 10);
+    }
+    Image out, a;
 };
 
 TEST_F(MappingReuseTest, LaterWritesAndNewFilesUnderAnOldNumberAreRead) {
-    Image out = filled(0);
-    Image a = filled(10);
-    ASSERT_EQ(fuse(a, out), STATE_OK);
-    EXPECT_EQ(out->plane(0)[0], 10);
-
+    ASSERT_NO_FATAL_FAILURE(fuseOnce());
     std::memset(a->plane(0), 50, a->getBufSizeInBytes(0));
     ASSERT_EQ(fuse(a, out), STATE_OK);
     EXPECT_EQ(out->plane(0)[0], 50) << "a write since the last call is not seen";
@@ -65,9 +69,7 @@ TEST_F(MappingReuseTest, LaterWritesAndNewFilesUnderAnOldNumberAreRead) {
 }
 
 TEST_F(MappingReuseTest, AFileCutShorterAfterItWasMappedIsRefused) {
-    Image out = filled(0);
-    Image a = filled(10);
-    ASSERT_EQ(fuse(a, out), STATE_OK);
+    ASSERT_NO_FATAL_FAILURE(fuseOnce());
     // The record still gives the old plane sizes; reading them through the
     // kept mapping would fault past the file's new end.
     ASSERT_EQ(ftruncate(a->getFD(0), 64), 0);
@@ -77,9 +79,7 @@ TEST_F(MappingReuseTest, AFileCutShorterAfterItWasMappedIsRefused) {
 }
 
 TEST_F(MappingReuseTest, ReuseOffDropsTheKeptMappings) {
-    Image out = filled(0);
-    Image a = filled(10);
-    ASSERT_EQ(fuse(a, out), STATE_OK);
+    ASSERT_NO_FATAL_FAILURE(fuseOnce());
     auto mappingsOf = [] {
         // Every shared mapping of an image file, the HAL's own included.
         FILE* f = std::fopen("/proc/self/maps", "r");
