@@ -55,13 +55,15 @@ void runDualShot(FuzzInput& in, const DualShotTarget<Kind>& t) {
     HostGen::reset();
     kelostandin::resetBlocks();
     Ledger ledger;
-    HostGen::properties(in, dualShotProperties(t.kind));
-    camhal::registerDeviceStaticMetadata(
-        5, genMetadata(in, MetaProfile::of(metadata::Container::STATIC)
-                               .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
-                               .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")));
+    // Made once per target: what every input starts from.
+    static const std::vector<PropertyChoice> kProperties = dualShotProperties(t.kind);
+    static const MetaProfile kStatic = MetaProfile::of(metadata::Container::STATIC)
+                                           .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
+                                           .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide");
+    static const FrameShape s = dualShotShape();
+    HostGen::properties(in, kProperties);
+    camhal::registerDeviceStaticMetadata(5, genMetadata(in, kStatic));
     StereoSettingProvider::__logicalDeviceID = in.i32(5);
-    const FrameShape s = dualShotShape();
     {
         auto drv = kfuzz::driverOf<Kind>(t.registryName);
         FUZZ_CHECK(static_cast<bool>(drv), "the %s provider is registered", t.kind);

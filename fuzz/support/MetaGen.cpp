@@ -11,7 +11,7 @@ using NSCam::MSize;
 
 namespace {
 
-UsualEntry genericUsual(int type) {
+UsualEntry makeGenericUsual(int type) {
     UsualEntry u;
     u.type = type;
     switch (type) {
@@ -24,6 +24,32 @@ UsualEntry genericUsual(int type) {
         default: u.numbers = {0}; break;  // modes and switches off
     }
     return u;
+}
+
+// One shared ordinary entry per item type (types 0..8).
+constexpr int kTypes = 9;
+
+std::shared_ptr<const UsualEntry> genericUsual(int type) {
+    static const std::vector<std::shared_ptr<const UsualEntry>> usual = [] {
+        std::vector<std::shared_ptr<const UsualEntry>> v;
+        for (int t = 0; t < kTypes; ++t) v.push_back(std::make_shared<const UsualEntry>(makeGenericUsual(t)));
+        return v;
+    }();
+    return type >= 0 && type < kTypes ? usual[static_cast<size_t>(type)]
+                                      : std::make_shared<const UsualEntry>(makeGenericUsual(type));
+}
+
+// What an entry of an arbitrary tag is made from, per item type.
+const UsualEntry& extraUsual(int type) {
+    static const std::vector<UsualEntry> usual = [] {
+        std::vector<UsualEntry> v(kTypes);
+        for (int t = 0; t < kTypes; ++t) {
+            v[static_cast<size_t>(t)].type = t;
+            v[static_cast<size_t>(t)].numbers = {1, 1, 16, 16};
+        }
+        return v;
+    }();
+    return usual[static_cast<size_t>(type)];
 }
 
 size_t numbersPerItem(int type) {
@@ -113,24 +139,24 @@ MetaProfile::Row& MetaProfile::row(MUINT32 tag) {
     std::vector<Row>& rows = editable();
     for (Row& r : rows)
         if (r.tag == tag) return r;
-    rows.push_back(Row{tag, UsualEntry{}, false});
+    rows.push_back(Row{tag, std::make_shared<const UsualEntry>(), false});
     return rows.back();
 }
 
 MetaProfile& MetaProfile::set(MUINT32 tag, int type, std::vector<double> numbers) {
-    Row& r = row(tag);
-    r.usual = UsualEntry{};
-    r.usual.type = type;
-    r.usual.numbers = std::move(numbers);
+    auto u = std::make_shared<UsualEntry>();
+    u->type = type;
+    u->numbers = std::move(numbers);
+    row(tag).usual = std::move(u);
     return *this;
 }
 
 MetaProfile& MetaProfile::text(MUINT32 tag, const std::string& s) {
-    Row& r = row(tag);
-    r.usual = UsualEntry{};
-    r.usual.type = NSCam::TYPE_MUINT8;
-    r.usual.isText = true;
-    r.usual.text = s;
+    auto u = std::make_shared<UsualEntry>();
+    u->type = NSCam::TYPE_MUINT8;
+    u->isText = true;
+    u->text = s;
+    row(tag).usual = std::move(u);
     return *this;
 }
 
@@ -171,34 +197,39 @@ IMetadata::IEntry genEntry(FuzzInput& in, MUINT32 tag, const UsualEntry& usual) 
 }
 
 IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile) {
-    std::vector<IMetadata::IEntry> made;
-    made.reserve(profile.rows().size() + 4);
+    // Scratch kept across calls (emptied before returning, so an input still
+    // frees what it allocates): their room is allocated once, not per
+    // container.
+    static std::vector<IMetadata::IEntry> made;
+    static std::vector<std::pair<MUINT32, uint32_t>> order;
+    static IMetadata scratch;
+    made.clear();
     for (const MetaProfile::Row& r : profile.rows()) {
         const bool present = r.rare ? in.flag() : !in.flag();
         if (!present) continue;
-        put(made, genEntry(in, r.tag, r.usual));
+        put(made, genEntry(in, r.tag, *r.usual));
     }
     // A few entries of any tag of the table, or of a number it does not know.
     size_t n = 0;
     const NSCam::metadata::TagInfo* t = NSCam::metadata::tagTable(&n);
     for (uint32_t extra = in.below(4); extra > 0; --extra) {
         MUINT32 tag = in.flag() ? in.u32(0x8000ffff) : t[in.below(static_cast<uint32_t>(n))].tag;
-        UsualEntry u;
-        u.type = static_cast<int>(in.below(9));
-        u.numbers = {1, 1, 16, 16};
-        put(made, genEntry(in, tag, u));
+        put(made, genEntry(in, tag, extraUsual(static_cast<int>(in.below(kTypes)))));
     }
     // A container keeps its entries sorted by tag: stored in that order, each
     // entry goes at the end instead of moving the ones after it. Of two
     // entries of one tag the later one stays, as when each replaces the one
     // before. (Sorting tags and positions moves 8 bytes, not entries.)
-    std::vector<std::pair<MUINT32, uint32_t>> order(made.size());
+    order.resize(made.size());
     for (size_t i = 0; i < made.size(); ++i) order[i] = {made[i].tag(), static_cast<uint32_t>(i)};
     if (!std::is_sorted(order.begin(), order.end())) std::sort(order.begin(), order.end());
-    IMetadata m;
+    scratch.clear();
     for (size_t k = 0; k < order.size(); ++k)
         if (k + 1 == order.size() || order[k + 1].first != order[k].first)
-            m.update(order[k].first, made[order[k].second]);
+            scratch.update(order[k].first, made[order[k].second]);
+    IMetadata m(scratch);  // one allocation of the container's own size
+    scratch.clear();
+    made.clear();
     return m;
 }
 

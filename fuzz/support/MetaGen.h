@@ -25,7 +25,9 @@ struct UsualEntry {
 };
 
 // Profiles are copied into every frame shape of every input: a copy shares
-// the rows, and the first change to a shared profile copies them.
+// the rows, and the first change to a shared profile copies them (the row
+// list, not the entries: under the sanitizers each allocation costs more
+// than the entry it makes).
 class MetaProfile {
 public:
     MetaProfile() = default;
@@ -45,7 +47,7 @@ public:
 
     struct Row {
         MUINT32 tag;
-        UsualEntry usual;
+        std::shared_ptr<const UsualEntry> usual;  // shared by every copy of the profile
         bool rare = false;
     };
     const std::vector<Row>& rows() const;

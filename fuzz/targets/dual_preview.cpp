@@ -45,10 +45,13 @@ KFUZZ_TARGET(10) {
     kfuzz::Ledger ledger;
     kfuzz::HostGen::properties(in, kProperties);
     StereoSettingProvider::__logicalDeviceID = in.i32(5);
-    FrameShape s;
-    s.sensors = {0, 2};
-    s.app.set(KELO_CONTROL_ZOOM_RATIO, TYPE_MFLOAT, {2.0}).rect(MTK_SCALER_CROP_REGION, 0, 0, 64, 32);
-    s.hal.rect(MTK_3A_PRV_CROP_REGION, 0, 0, 64, 32).set(MTK_P1NODE_FRAME_TIMESTAMP, TYPE_MINT64, {0});
+    static const FrameShape s = [] {  // made once
+        FrameShape f;
+        f.sensors = {0, 2};
+        f.app.set(KELO_CONTROL_ZOOM_RATIO, TYPE_MFLOAT, {2.0}).rect(MTK_SCALER_CROP_REGION, 0, 0, 64, 32);
+        f.hal.rect(MTK_3A_PRV_CROP_REGION, 0, 0, 64, 32).set(MTK_P1NODE_FRAME_TIMESTAMP, TYPE_MINT64, {0});
+        return f;
+    }();
     kfuzz::HostGen::faces(in, {0, 2}, 0);
     {
         auto drv = kfuzz::driverOf<Join>("KeloDualS_Plugin");

@@ -15,17 +15,24 @@ using namespace NSCam;
 KFUZZ_TARGET(12) {
     kfuzz::HostGen::reset();
     kfuzz::Ledger ledger;
-    kfuzz::HostGen::properties(in, {{"vendor.debug.camera.hdr.enable", ""},
-                                    {"vendor.debug.hdr.3rdflow.fd.tolerence", ""},
-                                    {"ro.product.model.qzt", "QM3503R_ZN", kfuzz::deviceModels()}});
-    kfuzz::HostGen::staticMetadata(
-        in, {{0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
-                     .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
-                     .set(MTK_CONTROL_AE_COMPENSATION_STEP, TYPE_MRational, {1, 6})}});
+    // Made once: what every input starts from.
+    static const std::vector<kfuzz::PropertyChoice> kProperties = {
+        {"vendor.debug.camera.hdr.enable", ""},
+        {"vendor.debug.hdr.3rdflow.fd.tolerence", ""},
+        {"ro.product.model.qzt", "QM3503R_ZN", kfuzz::deviceModels()}};
+    static const std::vector<std::pair<MINT32, kfuzz::MetaProfile>> kStatic = {
+        {0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
+                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
+                .set(MTK_CONTROL_AE_COMPENSATION_STEP, TYPE_MRational, {1, 6})}};
+    static const kfuzz::FrameShape s = [] {
+        kfuzz::FrameShape f;
+        f.app.set(KELO_CONTROL_HDR_STATE, TYPE_MINT32, {1});
+        return f;
+    }();
+    kfuzz::HostGen::properties(in, kProperties);
+    kfuzz::HostGen::staticMetadata(in, kStatic);
     kfuzz::HostGen::faces(in, {0}, 0);
     kfuzz::scriptBracketing(in, 6);
-    kfuzz::FrameShape s;
-    s.app.set(KELO_CONTROL_HDR_STATE, TYPE_MINT32, {1});
     {
         auto p = kfuzz::driverOf<NSPipelinePlugin::MultiFrame>("THIRD_PARTY_HDR").provider();
         FUZZ_CHECK(p != nullptr, "the HDR provider is registered");

@@ -16,14 +16,22 @@ using namespace NSCam;
 KFUZZ_TARGET(12) {
     kfuzz::HostGen::reset();
     kfuzz::Ledger ledger;
-    kfuzz::HostGen::properties(in, {{"vendor.debug.camera.llhdr.enable", ""}, {"vendor.debug.camera.llhdr.dump", ""}});
-    kfuzz::HostGen::staticMetadata(in, {{0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
-                                                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
-                                                .set(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, TYPE_MUINT8, {0})}});
+    // Made once: what every input starts from.
+    static const std::vector<kfuzz::PropertyChoice> kProperties = {{"vendor.debug.camera.llhdr.enable", ""},
+                                                                   {"vendor.debug.camera.llhdr.dump", ""}};
+    static const std::vector<std::pair<MINT32, kfuzz::MetaProfile>> kStatic = {
+        {0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
+                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
+                .set(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, TYPE_MUINT8, {0})}};
+    static const kfuzz::FrameShape s = [] {
+        kfuzz::FrameShape f;
+        f.format = eImgFmt_BAYER16_UNPAK;
+        f.app.set(KELO_CONTROL_CURRENTMODE, TYPE_MINT32, {0x40000});
+        return f;
+    }();
+    kfuzz::HostGen::properties(in, kProperties);
+    kfuzz::HostGen::staticMetadata(in, kStatic);
     kfuzz::scriptBracketing(in, 7);
-    kfuzz::FrameShape s;
-    s.format = eImgFmt_BAYER16_UNPAK;
-    s.app.set(KELO_CONTROL_CURRENTMODE, TYPE_MINT32, {0x40000});
     {
         auto p = kfuzz::driverOf<NSPipelinePlugin::MultiFrame>("THIRD_PARTY_LLHDR").provider();
         FUZZ_CHECK(p != nullptr, "the low-light HDR provider is registered");

@@ -124,10 +124,11 @@ KFUZZ_TARGET(12) {
     kelostandin::resetBlocks();
     kfuzz::Ledger ledger;
     kfuzz::HostGen::properties(in, kProperties);
-    kfuzz::HostGen::staticMetadata(in, {{0, staticProfile(1, "Wideophoto")}, {1, staticProfile(0, "Front")}});
+    static const std::vector<std::pair<MINT32, MetaProfile>> kStatic = {{0, staticProfile(1, "Wideophoto")}, {1, staticProfile(0, "Front")}};  // made once
+    kfuzz::HostGen::staticMetadata(in, kStatic);
     host3A(in);
     if (in.flag()) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, int(in.below(4)) + 1);
-    const kfuzz::FrameShape stray = strayShape();
+    static const kfuzz::FrameShape stray = strayShape();
     {
         auto drv = kfuzz::driverOf<MultiFrame>("THIRD_PARTY_SUPER_NIGHT_SHOT");
         FUZZ_CHECK(static_cast<bool>(drv), "the night-shot provider is registered");
@@ -136,10 +137,10 @@ KFUZZ_TARGET(12) {
             camhal::BurstDriver d(drv.provider());
             d.sensorId = in.flag() ? 1 : in.i32(0);
             d.controlMissing = in.below(16) == 1;
-            kfuzz::MetaProfile app = MetaProfile::of(metadata::Container::APP)
-                                         .i32(KELO_CONTROL_CURRENTMODE, {kNightMode})
-                                         .i32(KELO_CONTROL_RAW14_CAPTURE, {0})
-                                         .i32(ANDROID_JPEG_ORIENTATION, {90});
+            static const kfuzz::MetaProfile app = MetaProfile::of(metadata::Container::APP)
+                                                      .i32(KELO_CONTROL_CURRENTMODE, {kNightMode})
+                                                      .i32(KELO_CONTROL_RAW14_CAPTURE, {0})
+                                                      .i32(ANDROID_JPEG_ORIENTATION, {90});
             d.appControl = kfuzz::genMetadata(in, app);
             d.halBase = kfuzz::genMetadata(in, MetaProfile::of(metadata::Container::HAL));
             d.dynamicBase = kfuzz::genMetadata(in, MetaProfile::of(metadata::Container::DYNAMIC));

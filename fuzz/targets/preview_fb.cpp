@@ -70,8 +70,9 @@ KFUZZ_TARGET(12) {
     kfuzz::HostGen::properties(in, kProperties);
     kfuzz::HostGen::services(in);
     StereoSettingProvider::setStereoFeatureMode(in.u32(0));
-    kfuzz::HostGen::staticMetadata(in, {{0, staticProfile(1, "wide", "back_wide_main")},
-                                        {1, staticProfile(0, "front", "front_main")}});
+    static const std::vector<std::pair<MINT32, MetaProfile>> kStatic = {
+        {0, staticProfile(1, "wide", "back_wide_main")}, {1, staticProfile(0, "front", "front_main")}};  // made once
+    kfuzz::HostGen::staticMetadata(in, kStatic);
     FrameShape s = shape();
     if (in.flag()) s.sensors = {1};
 

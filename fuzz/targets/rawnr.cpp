@@ -20,11 +20,22 @@ KFUZZ_TARGET(12) {
     kfuzz::HostGen::reset();
     kfuzz::Ledger ledger;
     camhal::resetTuning();
-    kfuzz::HostGen::properties(in, {{"vendor.debug.camera.rawnr.enable", ""}, {"vendor.debug.camera.rawnr.dump", ""}});
-    kfuzz::HostGen::staticMetadata(in, {{0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
-                                                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
-                                                .set(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, TYPE_MUINT8, {0})
-                                                .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")}});
+    // Made once: what every input starts from.
+    static const std::vector<kfuzz::PropertyChoice> kProperties = {{"vendor.debug.camera.rawnr.enable", ""},
+                                                                   {"vendor.debug.camera.rawnr.dump", ""}};
+    static const std::vector<std::pair<MINT32, kfuzz::MetaProfile>> kStatic = {
+        {0, kfuzz::MetaProfile::of(metadata::Container::STATIC)
+                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
+                .set(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, TYPE_MUINT8, {0})
+                .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")}};
+    static const kfuzz::FrameShape kShape = [] {
+        kfuzz::FrameShape f;
+        f.format = eImgFmt_BAYER10;
+        f.app.i32(KELO_CONTROL_RAWNR_CAPTURE, {1}).i32(KELO_CONTROL_LLS_MODE, {0});
+        return f;
+    }();
+    kfuzz::HostGen::properties(in, kProperties);
+    kfuzz::HostGen::staticMetadata(in, kStatic);
     kfuzz::scriptBracketing(in, 6);
     // Bursts of up to 16 frames; the counts the provider cuts or refuses
     // (past 255, none, negative) only when the stream insists twice: a burst
@@ -32,9 +43,7 @@ KFUZZ_TARGET(12) {
     const uint32_t frames = in.below(17);
     camhal::scriptTuningCount(in.below(16) == 1 ? in.i32(5) : frames == 0 ? 5 : static_cast<int32_t>(frames));
     const uint32_t presence = in.below(8);
-    kfuzz::FrameShape s;
-    s.format = eImgFmt_BAYER10;
-    s.app.i32(KELO_CONTROL_RAWNR_CAPTURE, {1}).i32(KELO_CONTROL_LLS_MODE, {0});
+    const kfuzz::FrameShape& s = kShape;
     {
         // Ordinary: the tuning library there with its function.
         camhal::TuningPresenceScope scope(presence == 1   ? camhal::TuningPresence::Absent

@@ -76,13 +76,15 @@ KFUZZ_TARGET(10) {
     kfuzz::HostGen::reset();
     kfuzz::Ledger ledger;
     kfuzz::HostGen::properties(in, kProperties);
-    kfuzz::HostGen::staticMetadata(in, {{0, MetaProfile::of(metadata::Container::STATIC)
-                                                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
-                                                .set(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, TYPE_MUINT8, {0})
-                                                .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")},
-                                        {1, MetaProfile::of(metadata::Container::STATIC)
-                                                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {0})
-                                                .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "front")}});
+    static const std::vector<std::pair<MINT32, MetaProfile>> kStatic = {
+        {0, MetaProfile::of(metadata::Container::STATIC)
+                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})
+                .set(MTK_SENSOR_INFO_COLOR_FILTER_ARRANGEMENT, TYPE_MUINT8, {0})
+                .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "wide")},
+        {1, MetaProfile::of(metadata::Container::STATIC)
+                .set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {0})
+                .text(COM_KELO_CHI_OVERRIDE_CAMERATYPE, "front")}};  // made once
+    kfuzz::HostGen::staticMetadata(in, kStatic);
     hostFromStream(in);
     FrameShape s = shape();
     if (in.flag()) s.sensors = {1};

@@ -21,13 +21,19 @@ KFUZZ_TARGET(8) {
     kfuzz::HostGen::reset();
     kelostandin::reset();
     kfuzz::Ledger ledger;
-    kfuzz::HostGen::properties(in, {{"vendor.debug.camera.superzoom.enable", ""}});
-    kfuzz::HostGen::staticMetadata(
-        in, {{0, kfuzz::MetaProfile::of(metadata::Container::STATIC).set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})}});
-    kfuzz::FrameShape s;
-    s.app.set(KELO_CONTROL_CURRENTMODE, TYPE_MINT32, {double(SuperSensorZoom::CAMERA_MODE_CLEARZOOM)})
-        .set(KELO_CONTROL_ZOOM_RATIO, TYPE_MFLOAT, {4.0})
-        .rect(MTK_STATISTICS_FACE_RECTANGLES, 100, 200, 50, 60);
+    // Made once: what every input starts from.
+    static const std::vector<kfuzz::PropertyChoice> kProperties = {{"vendor.debug.camera.superzoom.enable", ""}};
+    static const std::vector<std::pair<MINT32, kfuzz::MetaProfile>> kStatic = {
+        {0, kfuzz::MetaProfile::of(metadata::Container::STATIC).set(MTK_SENSOR_INFO_FACING, TYPE_MUINT8, {1})}};
+    static const kfuzz::FrameShape s = [] {
+        kfuzz::FrameShape f;
+        f.app.set(KELO_CONTROL_CURRENTMODE, TYPE_MINT32, {double(SuperSensorZoom::CAMERA_MODE_CLEARZOOM)})
+            .set(KELO_CONTROL_ZOOM_RATIO, TYPE_MFLOAT, {4.0})
+            .rect(MTK_STATISTICS_FACE_RECTANGLES, 100, 200, 50, 60);
+        return f;
+    }();
+    kfuzz::HostGen::properties(in, kProperties);
+    kfuzz::HostGen::staticMetadata(in, kStatic);
     if (in.flag()) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, 1);
     {
         auto drv = kfuzz::driverOf<MultiFrame>("TP_SRZOOM");
