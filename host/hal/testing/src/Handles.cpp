@@ -56,4 +56,8 @@ std::shared_ptr<TestMetadataHandle> metadataHandle(const NSCam::IMetadata& meta,
     return std::make_shared<TestMetadataHandle>(std::make_shared<NSCam::IMetadata>(meta), name);
 }
 
+std::shared_ptr<TestMetadataHandle> metadataHandle(NSCam::IMetadata&& meta, const std::string& name) {
+    return std::make_shared<TestMetadataHandle>(std::make_shared<NSCam::IMetadata>(std::move(meta)), name);
+}
+
 }  // namespace camhal

@@ -68,5 +68,7 @@ std::shared_ptr<TestBufferHandle> bufferHandle(std::shared_ptr<NSCam::IImageBuff
                                                const std::string& name = "");
 std::shared_ptr<TestMetadataHandle> metadataHandle(const NSCam::IMetadata& meta = NSCam::IMetadata(),
                                                    const std::string& name = "");
+// The same for a container the caller has no more use for (moved in, not copied).
+std::shared_ptr<TestMetadataHandle> metadataHandle(NSCam::IMetadata&& meta, const std::string& name = "");
 
 }  // namespace camhal
