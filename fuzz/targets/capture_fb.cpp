@@ -76,7 +76,8 @@ KFUZZ_TARGET(10) {
     kelostandin::resetBlocks();
     kfuzz::Ledger ledger;
     kfuzz::HostGen::properties(in, kProperties);
-    static const std::vector<std::pair<MINT32, MetaProfile>> kStatic = {{0, staticProfile(1, "wide")}, {1, staticProfile(0, "front")}};  // made once
+    static const std::vector<std::pair<MINT32, MetaProfile>> kStatic = {{0, staticProfile(1, "wide")},
+                                                                        {1, staticProfile(0, "front")}};  // made once
     kfuzz::HostGen::staticMetadata(in, kStatic);
     FrameShape s = shape();
     if (in.flag()) s.sensors = {1};

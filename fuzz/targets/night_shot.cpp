@@ -124,7 +124,8 @@ KFUZZ_TARGET(12) {
     kelostandin::resetBlocks();
     kfuzz::Ledger ledger;
     kfuzz::HostGen::properties(in, kProperties);
-    static const std::vector<std::pair<MINT32, MetaProfile>> kStatic = {{0, staticProfile(1, "Wideophoto")}, {1, staticProfile(0, "Front")}};  // made once
+    static const std::vector<std::pair<MINT32, MetaProfile>> kStatic = {
+        {0, staticProfile(1, "Wideophoto")}, {1, staticProfile(0, "Front")}};  // made once
     kfuzz::HostGen::staticMetadata(in, kStatic);
     host3A(in);
     if (in.flag()) kelostandin::scriptStatus(kelostandin::Op::ShotStreamProcessV2, STATE_FAIL, int(in.below(4)) + 1);
