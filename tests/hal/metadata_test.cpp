@@ -2,6 +2,7 @@
 // entry with tag -1, reads past the items or with the wrong type never give
 // memory garbage, update replaces, copies do not share later writes.
 #include <NSCam/IMetadata.h>
+#include <NSCam/metadata/TagTable.h>
 #include <NSCam/metadata/Tags.h>
 #include <camhal_testing/Host.h>
 #include <camhal_testing/LogCapture.h>
@@ -61,6 +62,41 @@ TEST(Metadata, UpdateRejectsATypeTheTagTableForbids) {
     h.push_back<MUINT8>(1);
     EXPECT_EQ(m.update(a.tag(), a), android::OK);
     EXPECT_EQ(m.update(h.tag(), h), android::OK);
+}
+
+// Reserving room must keep an item already stored inline and everything
+// pushed after it.
+TEST(Metadata, ReserveKeepsItemsAndOrder) {
+    IMetadata::IEntry e(0xc003000a);
+    e.push_back<MINT32>(7);
+    e.reserve(10);
+    for (MINT32 v = 8; v < 12; ++v) e.push_back<MINT32>(v);
+    ASSERT_EQ(e.count(), 5u);
+    for (size_t k = 0; k < 5; ++k) EXPECT_EQ(e.itemAt<MINT32>(k), static_cast<MINT32>(7 + k));
+    IMetadata::IEntry fresh(0xc003000a);
+    fresh.reserve(3);
+    EXPECT_TRUE(fresh.isEmpty());
+    fresh.push_back<MINT32>(1);
+    EXPECT_EQ(fresh.count(), 1u);
+    EXPECT_EQ(fresh.itemAt<MINT32>(0), 1);
+}
+
+// The type check is a lookup of its own beside the table: every meaning of
+// every tag must get through it, and a type no meaning holds must not.
+TEST(Metadata, TypeCheckAgreesWithEveryRowOfTheTagTable) {
+    size_t n = 0;
+    const NSCam::metadata::TagInfo* t = NSCam::metadata::tagTable(&n);
+    ASSERT_GT(n, 100u);
+    for (size_t i = 0; i < n; ++i) {
+        for (int type = NSCam::TYPE_MUINT8; type <= NSCam::TYPE_Memory; ++type) {
+            bool held = false;
+            for (size_t k = 0; k < n; ++k) held = held || (t[k].tag == t[i].tag && t[k].type == type);
+            EXPECT_EQ(NSCam::metadata::tagAcceptsType(t[i].tag, type), held)
+                << t[i].name << " as " << NSCam::metadataTypeName(type);
+        }
+    }
+    for (uint32_t unknown : {0x0u, 0x7fff1234u, 0xc003ffffu, 0xffffffffu})
+        EXPECT_TRUE(NSCam::metadata::tagAcceptsType(unknown, NSCam::TYPE_MRect)) << std::hex << unknown;
 }
 
 TEST(Metadata, CopiesDoNotShareLaterWrites) {

@@ -83,12 +83,54 @@ const TagInfo* findTagByName(const char* name) {
     return nullptr;
 }
 
+namespace {
+// Every container update asks this, so it is a hash lookup: per tag, a mask of
+// the item types its meanings hold.
+struct TypeMasks {
+    struct Slot {
+        uint32_t tag = 0;
+        uint32_t mask = 0;  // 0: free slot
+    };
+    std::vector<Slot> slots;  // 2^bits, at least four times the tags: never full
+    unsigned bits = 4;
+    // The tag's slot, or the free slot where it would go (multiplicative
+    // hash: the top bits of the product mix every bit of the tag).
+    size_t index(uint32_t tag) const {
+        const size_t wrap = slots.size() - 1;
+        size_t i = (tag * 2654435761u) >> (32 - bits);
+        while (slots[i].mask != 0 && slots[i].tag != tag) i = (i + 1) & wrap;
+        return i;
+    }
+};
+
+const TypeMasks& typeMasks() {
+    static const TypeMasks m = [] {
+        TypeMasks t;
+        while ((size_t{1} << t.bits) < 4 * table().size()) ++t.bits;
+        t.slots.resize(size_t{1} << t.bits);
+        for (const TagInfo& i : table()) {
+            TypeMasks::Slot& s = t.slots[t.index(i.tag)];
+            s.tag = i.tag;
+            // A type outside 0..30 sets only the top bit: such a tag is checked
+            // against the table itself.
+            s.mask |= i.type >= 0 && i.type < 31 ? 1u << i.type : 1u << 31;
+        }
+        return t;
+    }();
+    return m;
+}
+}  // namespace
+
 bool tagAcceptsType(uint32_t tag, int type) {
+    const TypeMasks& m = typeMasks();
+    const TypeMasks::Slot& s = m.slots[m.index(tag)];
+    if (s.mask == 0) return true;  // unknown tag
+    if (type >= 0 && type < 31 && (s.mask & (1u << type))) return true;
+    if (!(s.mask & (1u << 31))) return false;
     const auto& t = table();
-    auto it = std::lower_bound(t.begin(), t.end(), tag,
-                               [](const TagInfo& a, uint32_t v) { return a.tag < v; });
-    if (it == t.end() || it->tag != tag) return true;
-    for (; it != t.end() && it->tag == tag; ++it)
+    for (auto it = std::lower_bound(t.begin(), t.end(), tag,
+                                    [](const TagInfo& a, uint32_t v) { return a.tag < v; });
+         it != t.end() && it->tag == tag; ++it)
         if (it->type == type) return true;
     return false;
 }

@@ -74,6 +74,10 @@ public:
 
         template <class T>
         void push_back(const T& value, Type2Type<T> = Type2Type<T>());
+        // Room for `n` scalar items, so that pushing them allocates once.
+        void reserve(size_t n) {
+            if (n > 1) editable().items.reserve(n);
+        }
         // Reading past the items or with another type than the one stored logs
         // an error and gives a value-initialised item, never memory garbage.
         template <class T>
