@@ -23,8 +23,22 @@ public:
     static FuzzInput seeding(uint32_t seed, double hostility);
     const std::vector<uint8_t>& recorded() const { return mRecorded; }
 
+    // True once every byte has been read (never while seeding): from then on
+    // every choice is the ordinary one.
+    bool exhausted() const { return !mSeeding && mPos >= mSize; }
     // One byte; 0 once the input is used up.
     uint8_t byte();
+    // Reads the next `n` bytes when ok(i, byte) holds for each (bytes past the
+    // end read as 0), else reads nothing. Never while seeding, where the bytes
+    // are not drawn yet: a caller that gets false reads them one by one.
+    template <class Ok>
+    bool skipIf(size_t n, Ok ok) {
+        if (mSeeding) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (!ok(i, mPos + i < mSize ? mData[mPos + i] : uint8_t{0})) return false;
+        mPos = mPos + n < mSize ? mPos + n : mSize;
+        return true;
+    }
     // 0..n-1 (n >= 1); 0 is the ordinary choice.
     uint32_t below(uint32_t n);
     // True only when the stream says so (ordinary: false).

@@ -124,15 +124,17 @@ MetaProfile MetaProfile::of(NSCam::metadata::Container c) {
 
 const std::vector<MetaProfile::Row>& MetaProfile::rows() const {
     static const std::vector<Row> none;
-    return mRows ? *mRows : none;
+    return mRows ? mRows->rows : none;
 }
 
 std::vector<MetaProfile::Row>& MetaProfile::editable() {
     if (!mRows)
-        mRows = std::make_shared<std::vector<Row>>();
+        mRows = std::make_shared<Rows>();
     else if (mRows.use_count() > 1)
-        mRows = std::make_shared<std::vector<Row>>(*mRows);
-    return *mRows;
+        mRows = std::make_shared<Rows>(Rows{mRows->rows, nullptr});
+    else
+        mRows->ordinary.reset();
+    return mRows->rows;
 }
 
 MetaProfile::Row& MetaProfile::row(MUINT32 tag) {
@@ -177,7 +179,9 @@ IMetadata::IEntry genEntry(FuzzInput& in, MUINT32 tag, const UsualEntry& usual) 
     int type = usual.type;
     size_t items = std::max<size_t>(1, usual.numbers.size() / numbersPerItem(usual.type));
     if (mode == 0 && usual.isText) {
-        for (uint8_t b : in.text(usual.text)) e.push_back(static_cast<MUINT8>(b), NSCam::Type2Type<MUINT8>());
+        const std::vector<uint8_t> t = in.text(usual.text);
+        e.reserve(t.size());
+        for (uint8_t b : t) e.push_back(static_cast<MUINT8>(b), NSCam::Type2Type<MUINT8>());
         return e;
     }
     switch (mode) {
@@ -191,12 +195,27 @@ IMetadata::IEntry genEntry(FuzzInput& in, MUINT32 tag, const UsualEntry& usual) 
     static const std::vector<double> kNone;
     const std::vector<double>& numbers = type == usual.type ? usual.numbers : kNone;
     const size_t per = numbersPerItem(type);
+    if (type != NSCam::TYPE_Memory) e.reserve(items);
     for (size_t i = 0; i < items; ++i)
         pushItem(in, e, type, numbers, numbers.empty() ? 0 : (i * per) % numbers.size());
     return e;
 }
 
-IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile) {
+namespace {
+
+// When the stream's next choices for a row are the ordinary ones (mode 0 and
+// every value selector below 128) they are read and true is returned: the
+// entry is then the one the profile's ordinary container holds. Same bytes,
+// same entry as genEntry, without building it item by item.
+bool takesOrdinary(FuzzInput& in, const MetaProfile::Row& r) {
+    const UsualEntry& u = *r.usual;
+    if (r.rare || u.type == NSCam::TYPE_Memory) return false;
+    const size_t selectors =
+        u.isText ? 1 : std::max<size_t>(1, u.numbers.size() / numbersPerItem(u.type)) * numbersPerItem(u.type);
+    return in.skipIf(1 + selectors, [](size_t i, uint8_t b) { return i == 0 ? b % 6 == 0 : b < 128; });
+}
+
+IMetadata build(FuzzInput& in, const MetaProfile& profile, const IMetadata* ordinary) {
     // Scratch kept across calls (emptied before returning, so an input still
     // frees what it allocates): their room is allocated once, not per
     // container.
@@ -207,6 +226,12 @@ IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile) {
     for (const MetaProfile::Row& r : profile.rows()) {
         const bool present = r.rare ? in.flag() : !in.flag();
         if (!present) continue;
+        if (ordinary && takesOrdinary(in, r)) {
+            // Absent from the ordinary container: refused for its type, as put would.
+            IMetadata::IEntry e = ordinary->entryFor(r.tag);
+            if (!e.isEmpty()) made.push_back(std::move(e));
+            continue;
+        }
         put(made, genEntry(in, r.tag, *r.usual));
     }
     // A few entries of any tag of the table, or of a number it does not know.
@@ -231,6 +256,27 @@ IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile) {
     scratch.clear();
     made.clear();
     return m;
+}
+
+}  // namespace
+
+const IMetadata& MetaProfile::ordinary() const {
+    static const IMetadata none;
+    if (!mRows) return none;
+    if (!mRows->ordinary) {
+        FuzzInput exhausted(nullptr, 0);
+        mRows->ordinary = std::make_shared<const IMetadata>(build(exhausted, *this, nullptr));
+    }
+    return *mRows->ordinary;
+}
+
+// Half the containers of a typical input are drawn after its last byte, and
+// most entries of the others are ordinary: both come from the profile's
+// ordinary container, made once, instead of entry by entry. (The ordinary
+// container is asked for before build touches its scratch.)
+IMetadata genMetadata(FuzzInput& in, const MetaProfile& profile) {
+    const IMetadata& ordinary = profile.ordinary();
+    return in.exhausted() ? ordinary : build(in, profile, &ordinary);
 }
 
 }  // namespace kfuzz

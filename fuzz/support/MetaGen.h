@@ -51,11 +51,19 @@ public:
         bool rare = false;
     };
     const std::vector<Row>& rows() const;
+    // The container an exhausted stream makes from this profile (every choice
+    // the ordinary one). Built on first use and shared by the profile's
+    // copies until one of them changes.
+    const NSCam::IMetadata& ordinary() const;
 
 private:
+    struct Rows {
+        std::vector<Row> rows;
+        std::shared_ptr<const NSCam::IMetadata> ordinary;
+    };
     Row& row(MUINT32 tag);
     std::vector<Row>& editable();
-    std::shared_ptr<std::vector<Row>> mRows;
+    std::shared_ptr<Rows> mRows;
 };
 
 // Builds a container from the profile and the stream.
