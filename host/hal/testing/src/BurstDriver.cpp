@@ -2,6 +2,7 @@
 #include <camhal_testing/Ledger.h>
 
 #include <string>
+#include <utility>
 
 namespace camhal {
 
@@ -80,9 +81,9 @@ void BurstDriver::buildRequest(int i, const IMetadata& halAdded) {
         if (editHal) editHal(i, hal);
         IMetadata dyn = dynamicBase;
         if (editDynamic) editDynamic(i, dyn);
-        f.app = metadataHandle(app, tag + " app");
-        f.hal = metadataHandle(hal, tag + " hal");
-        f.dynamic = metadataHandle(dyn, tag + " dynamic");
+        f.app = metadataHandle(std::move(app), tag + " app");
+        f.hal = metadataHandle(std::move(hal), tag + " hal");
+        f.dynamic = metadataHandle(std::move(dyn), tag + " dynamic");
         req->mIMetadataApp = f.app;
         req->mIMetadataHal = f.hal;
         req->mIMetadataDynamic = f.dynamic;
