@@ -1,3 +1,4 @@
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -33,6 +34,10 @@ struct Blocks {
     std::once_flag once;
     CameraAlgoParams* perIndex[4] = {};
     CameraAlgoParams* sat = nullptr;
+    // Set once a block has been handed out (to the product or to an
+    // operation): only those can differ from the defaults, so only those are
+    // reset (each is 324 KB, and fuzz runs reset them for every input).
+    std::atomic<bool> handedOut[5] = {};
 };
 
 Blocks& blocks() {
@@ -50,10 +55,16 @@ namespace detail {
 
 CameraAlgoParams* block(int index) {
     if (index < 0 || index > 3) return nullptr;
-    return blocks().perIndex[index];
+    Blocks& b = blocks();
+    b.handedOut[index].store(true, std::memory_order_relaxed);
+    return b.perIndex[index];
 }
 
-CameraAlgoParams* satBlock() { return blocks().sat; }
+CameraAlgoParams* satBlock() {
+    Blocks& b = blocks();
+    b.handedOut[4].store(true, std::memory_order_relaxed);
+    return b.sat;
+}
 
 bool takeScripted(Op op, int* status) {
     State& s = state();
@@ -209,8 +220,9 @@ void reset() {
 
 void resetBlocks() {
     Blocks& b = blocks();
-    for (auto* p : b.perIndex) p->resetToDefaults();
-    b.sat->resetToDefaults();
+    for (int k = 0; k < 4; ++k)
+        if (b.handedOut[k].load(std::memory_order_relaxed)) b.perIndex[k]->resetToDefaults();
+    if (b.handedOut[4].load(std::memory_order_relaxed)) b.sat->resetToDefaults();
 }
 
 void scriptStatus(Op op, int status, int times) {

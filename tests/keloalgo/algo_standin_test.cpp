@@ -6,6 +6,7 @@
 #include <kelo_standin/AlgoRecorder.h>
 
 #include <cstring>
+#include <vector>
 
 #include "kelo3rd/keloalgointerfacefuncs.h"
 #include "support/ShotRecords.h"
@@ -57,6 +58,24 @@ TEST_F(StandinTest, EverySlotOfTheInterfaceIsFilledAtItsIndex) {
     EXPECT_EQ(order[0], Op::ReleaseShotInstance);
     EXPECT_EQ(order[1], Op::NodeDestroyed);
     EXPECT_EQ(kelostandin::calls()[0].index, 2);
+}
+
+// Catches a reset that skips a block the product was handed: every block
+// written through its pointer is back to the defaults afterwards.
+TEST_F(StandinTest, ResetBlocksRestoresEveryBlockHandedOut) {
+    std::vector<CameraAlgoParams*> all;
+    for (int i = 0; i < 4; ++i) all.push_back(ops().get_algo_params(i));
+    all.push_back(ops().get_sat_params());
+    for (CameraAlgoParams* p : all) {
+        ASSERT_NE(p, nullptr);
+        p->MaleValue = 7;
+        p->previewZoomBase = 3;
+    }
+    kelostandin::resetBlocks();
+    for (size_t k = 0; k < all.size(); ++k) {
+        EXPECT_EQ(all[k]->MaleValue, 1) << "block " << k;
+        EXPECT_EQ(all[k]->previewZoomBase, 100) << "block " << k;
+    }
 }
 
 // Catches blocks that change identity between calls or leak across indexes.
