@@ -4,9 +4,14 @@
 
 #include <string>
 
+#include "support/BlockPool.h"
+
 namespace kfuzz {
 
-Ledger::Ledger() : mOutstanding0(camhal::outstandingBufferAcquires()), mMisuse0(camhal::metadataMisuseCount()) {
+Ledger::Ledger()
+    : mOutstanding0(camhal::outstandingBufferAcquires()),
+      mBlocks0(lentParameterBlocks()),
+      mMisuse0(camhal::metadataMisuseCount()) {
     camhal::ledgerReset();
 }
 
@@ -15,6 +20,8 @@ void Ledger::check() const {
     FUZZ_CHECK(report.empty(), "ledger:\n%s", report.c_str());
     FUZZ_CHECK(camhal::outstandingBufferAcquires() == mOutstanding0, "%ld buffer acquires not released",
                camhal::outstandingBufferAcquires() - mOutstanding0);
+    FUZZ_CHECK(lentParameterBlocks() == mBlocks0, "%ld parameter blocks made and not deleted",
+               lentParameterBlocks() - mBlocks0);
     if (!mAllowMisuse)
         FUZZ_CHECK(camhal::metadataMisuseCount() == mMisuse0, "%lu metadata reads outside an entry",
                    camhal::metadataMisuseCount() - mMisuse0);

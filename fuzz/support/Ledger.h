@@ -2,8 +2,9 @@
 // What every run must leave behind, checked at the end of each input with the
 // host's ledger (camhal_testing/Ledger.h): every buffer and metadata handle
 // acquired is released exactly once, every request handed over with a
-// callback gets exactly one outcome; and nothing is read outside a metadata
-// entry (a wrong item type or past the items).
+// callback gets exactly one outcome; every parameter block made is deleted;
+// and nothing is read outside a metadata entry (a wrong item type or past the
+// items).
 #include <camhal_testing/Handles.h>
 #include <camhal_testing/Ledger.h>
 
@@ -23,6 +24,7 @@ public:
 
 private:
     long mOutstanding0;
+    long mBlocks0;
     unsigned long mMisuse0;
     bool mAllowMisuse = false;
 };

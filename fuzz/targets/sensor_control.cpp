@@ -208,5 +208,6 @@ KFUZZ_TARGET(10) {
     }
     kelostandin::setZoomGeometry({});
     FUZZ_CHECK(ctl->uninit(), "uninit");
+    before.reset();  // the target's own copy; the ledger counts the blocks left made
     ledger.check();
 }
