@@ -4,7 +4,9 @@
 // capture input a fifth of its time. The targets link with operator new and
 // delete wrapped (fuzz/CMakeLists.txt): a request of exactly a block's size is
 // served from blocks made once, poisoned while nobody holds them, so a use
-// after delete is still reported; every other size is the sanitizer's.
+// after delete is still reported (as a use after poison; and a report on a
+// pooled block names the stack that first made it); every other size is the
+// sanitizer's.
 #include "support/BlockPool.h"
 
 #include <kelo3rd/CameraAlgoParams.h>
