@@ -31,6 +31,33 @@ size_t rowsOf(const VImageInfo2& r) {
                      static_cast<size_t>(r.planeSize[0]) / static_cast<size_t>(r.stride[0])});
 }
 
+// The packing is decided once per row, not once per sample.
+template <RawPacking K>
+void addRowAs(const uint8_t* row, size_t w, uint32_t* sums) {
+    for (size_t x = 0; x < w; ++x) sums[x] += rawSample(row, K, x);
+}
+
+void addRow(const uint8_t* row, RawPacking k, size_t w, uint32_t* sums) {
+    switch (k) {
+        case RawPacking::Bits16: addRowAs<RawPacking::Bits16>(row, w, sums); break;
+        case RawPacking::Packed10: addRowAs<RawPacking::Packed10>(row, w, sums); break;
+        default: addRowAs<RawPacking::Bits8>(row, w, sums); break;
+    }
+}
+
+template <RawPacking K>
+void averageRowAs(const uint32_t* sums, size_t w, uint32_t n, uint8_t* row) {
+    for (size_t x = 0; x < w; ++x) setRawSample(row, K, x, (sums[x] + n / 2) / n);
+}
+
+void averageRow(const uint32_t* sums, size_t w, uint32_t n, RawPacking k, uint8_t* row) {
+    switch (k) {
+        case RawPacking::Bits16: averageRowAs<RawPacking::Bits16>(sums, w, n, row); break;
+        case RawPacking::Packed10: averageRowAs<RawPacking::Packed10>(sums, w, n, row); break;
+        default: averageRowAs<RawPacking::Bits8>(sums, w, n, row); break;
+    }
+}
+
 }  // namespace
 
 int mergeRawBurst(const std::vector<VImageInfo2>& in, const VImageInfo2& out, const CameraAlgoParams* params,
@@ -67,16 +94,13 @@ int mergeRawBurst(const std::vector<VImageInfo2>& in, const VImageInfo2& out, co
         const RawPacking rk = rawPacking(static_cast<size_t>(r.stride[0]), static_cast<size_t>(r.width));
         for (size_t y = 0; y < h; ++y) {
             const uint8_t* row = maps[f]->data() + y * static_cast<size_t>(r.stride[0]);
-            uint32_t* s = k.sums.data() + y * w;
-            for (size_t x = 0; x < w; ++x) s[x] += rawSample(row, rk, x);
+            addRow(row, rk, w, k.sums.data() + y * w);
         }
         ++k.frames;
     }
     const uint32_t n = static_cast<uint32_t>(k.frames);
     for (size_t y = 0; y < h; ++y) {
-        uint8_t* row = om.data() + y * static_cast<size_t>(out.stride[0]);
-        const uint32_t* s = k.sums.data() + y * w;
-        for (size_t x = 0; x < w; ++x) setRawSample(row, outK, x, (s[x] + n / 2) / n);
+        averageRow(k.sums.data() + y * w, w, n, outK, om.data() + y * static_cast<size_t>(out.stride[0]));
     }
     return 0;
 }
