@@ -52,10 +52,7 @@ const std::array<float, 256>& weights() {
 
 double meanLuma(const Plane& p, size_t width, size_t rows) {
     uint64_t sum = 0;
-    for (size_t r = 0; r < rows; ++r) {
-        const uint8_t* row = p.data + r * p.stride;
-        for (size_t x = 0; x < width; ++x) sum += row[x];
-    }
+    for (size_t r = 0; r < rows; ++r) sum += sumRow(p.data + r * p.stride, width);
     return static_cast<double>(sum) / static_cast<double>(width * rows);
 }
 
@@ -117,11 +114,8 @@ int fuseExposures(const std::vector<VImageInfo2>& in, const VImageInfo2& out) {
         // Every input row is read before the output row is written, so the
         // output may be one of the inputs.
         std::fill(sums.begin(), sums.end(), 0u);
-        for (size_t k = 0; k < in.size(); ++k) {
-            const uint8_t* src = luma[k].data + r * luma[k].stride;
-            uint32_t* acc = sums.data() + groupOf[k] * width;
-            for (size_t x = 0; x < width; ++x) acc[x] += src[x];
-        }
+        for (size_t k = 0; k < in.size(); ++k)
+            accumulateRow(luma[k].data + r * luma[k].stride, width, sums.data() + groupOf[k] * width);
         uint8_t* o = dst + r * outLuma.stride;
         if (groups == 1) {
             uint32_t n = members[0];

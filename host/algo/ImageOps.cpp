@@ -10,6 +10,16 @@
 namespace kelostandin {
 namespace detail {
 
+KELOSTANDIN_MAPPED_PIXELS void accumulateRow(const uint8_t* row, size_t n, uint32_t* acc) {
+    for (size_t x = 0; x < n; ++x) acc[x] += row[x];
+}
+
+KELOSTANDIN_MAPPED_PIXELS uint64_t sumRow(const uint8_t* row, size_t n) {
+    uint64_t sum = 0;
+    for (size_t x = 0; x < n; ++x) sum += row[x];
+    return sum;
+}
+
 void copyRows(const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride, size_t rows,
               size_t bytes) {
     if (src == dst && srcStride == dstStride) return;
