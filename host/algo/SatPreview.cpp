@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "ImageOps.h"
 #include "MappedFd.h"
 #include "SatPreview.h"
 
@@ -44,8 +45,9 @@ bool mapImage(const VImageInfo& r, Img* img) {
 
 // Bilinear scaling of a w x h window at (x0, y0) of a plane whose samples are
 // `elem` bytes (2 for interleaved chroma) into a dw x dh plane.
-void scale(const uint8_t* src, size_t sstride, double x0, double y0, double w, double h, size_t sw, size_t sh,
-           uint8_t* dst, size_t dstride, size_t dw, size_t dh, size_t elem) {
+KELOSTANDIN_MAPPED_PIXELS void scale(const uint8_t* src, size_t sstride, double x0, double y0, double w, double h,
+                                     size_t sw, size_t sh, uint8_t* dst, size_t dstride, size_t dw, size_t dh,
+                                     size_t elem) {
     for (size_t y = 0; y < dh; ++y) {
         double fy = y0 + (static_cast<double>(y) + 0.5) * h / static_cast<double>(dh) - 0.5;
         fy = std::min(std::max(fy, 0.0), static_cast<double>(sh - 1));
