@@ -11,6 +11,18 @@
 #include <mutex>
 #include <vector>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CAMHAL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define CAMHAL_ADDRESS_SANITIZER 1
+#endif
+#ifdef CAMHAL_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace camhal {
 namespace {
 std::atomic<long> gLive{0};
@@ -35,11 +47,36 @@ MemoryCache& memoryCache() {
 }
 
 // The most recently freed memories are never handed out again (a late write
-// through a stale pointer faults instead of landing in a new image).
+// through a stale pointer is caught instead of landing in a new image).
 constexpr size_t kQuarantined = 8;
 constexpr size_t kMaxKept = 64;
 
+// Kept memory is out of bounds until it is handed out again. Under the
+// address sanitizer its shadow says so: every checked access is reported, and
+// keeping or taking costs no system call (two per image were a tenth of a
+// preview fuzz input). Otherwise its pages are protected.
+bool guard(const KeptMemory& m) {
+#ifdef CAMHAL_ADDRESS_SANITIZER
+    ASAN_POISON_MEMORY_REGION(m.base, m.bytes);
+    return true;
+#else
+    return mprotect(m.base, m.bytes, PROT_NONE) == 0;
+#endif
+}
+
+bool unguard(const KeptMemory& m) {
+#ifdef CAMHAL_ADDRESS_SANITIZER
+    ASAN_UNPOISON_MEMORY_REGION(m.base, m.bytes);
+    return true;
+#else
+    return mprotect(m.base, m.bytes, PROT_READ | PROT_WRITE) == 0;
+#endif
+}
+
 void release(const KeptMemory& m) {
+    // The shadow outlives the mapping: whatever is mapped there next is not
+    // out of bounds.
+    unguard(m);
     munmap(m.base, m.bytes);
     close(m.fd);
 }
@@ -53,7 +90,7 @@ bool takeKept(size_t bytes, KeptMemory& out) {
         if (c.kept[i].bytes == bytes) {
             out = c.kept[i];
             c.kept.erase(c.kept.begin() + static_cast<std::ptrdiff_t>(i));
-            if (mprotect(out.base, out.bytes, PROT_READ | PROT_WRITE) == 0) return true;
+            if (unguard(out)) return true;
             release(out);
             return false;
         }
@@ -63,7 +100,7 @@ bool takeKept(size_t bytes, KeptMemory& out) {
 bool keep(const KeptMemory& m) {
     MemoryCache& c = memoryCache();
     std::lock_guard<std::mutex> g(c.lock);
-    if (!c.on || mprotect(m.base, m.bytes, PROT_NONE) != 0) return false;
+    if (!c.on || !guard(m)) return false;
     c.kept.push_back(m);
     if (c.kept.size() > kMaxKept) {
         release(c.kept.front());

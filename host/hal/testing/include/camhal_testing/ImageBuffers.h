@@ -84,9 +84,10 @@ long liveImageBuffers();
 // Keeps the memory of destroyed images (descriptor and mapping) for later
 // images of the same byte size, zeroed again, instead of a new shared-memory
 // file each time: for runs that make millions of images (the fuzz targets).
-// Kept memory is inaccessible until reused, and the most recently freed is
-// reused last, so a pointer kept past an image's end still faults. Off by
-// default; turning it off frees what is kept.
+// Kept memory is out of bounds until reused (poisoned under the address
+// sanitizer, its pages protected otherwise), and the most recently freed is
+// reused last, so an access through a pointer kept past an image's end is
+// still caught. Off by default; turning it off frees what is kept.
 void setImageMemoryReuse(bool on);
 
 }  // namespace camhal
