@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 
-#include "ImageOps.h"
 #include "MappedFd.h"
 #include "kelo_standin/RawSamples.h"
 
@@ -34,7 +33,7 @@ size_t rowsOf(const VImageInfo2& r) {
 
 // The packing is decided once per row, not once per sample.
 template <RawPacking K>
-KELOSTANDIN_MAPPED_PIXELS void addRowAs(const uint8_t* row, size_t w, uint32_t* sums) {
+void addRowAs(const uint8_t* row, size_t w, uint32_t* sums) {
     for (size_t x = 0; x < w; ++x) sums[x] += rawSample(row, K, x);
 }
 
