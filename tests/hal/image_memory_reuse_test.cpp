@@ -2,24 +2,13 @@
 // memory is out of bounds until it is handed out again, the most recently
 // freed comes back last, and a reused image reads as zeros.
 #include <NSCam/ImageFormat.h>
+#include <camhal_testing/AddressSanitizer.h>
 #include <camhal_testing/ImageBuffers.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define REUSE_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define REUSE_TEST_ASAN 1
-#endif
-#ifdef REUSE_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 using namespace NSCam;
 
@@ -38,7 +27,7 @@ TEST_F(ImageMemoryReuse, AReleasedImagesMemoryIsOutOfBounds) {
     uint8_t* first = img->plane(0);
     uint8_t* last = img->plane(1) + img->getBufSizeInBytes(1) - 1;
     img.reset();
-#ifdef REUSE_TEST_ASAN
+#ifdef CAMHAL_ADDRESS_SANITIZER
     EXPECT_TRUE(__asan_address_is_poisoned(first));
     EXPECT_TRUE(__asan_address_is_poisoned(last));
 #else
@@ -62,7 +51,7 @@ TEST_F(ImageMemoryReuse, TheMostRecentlyFreedComeBackLastAndReadAsZeros) {
     ASSERT_TRUE(again);
     uint8_t* base = again->plane(0);
     EXPECT_TRUE(base == bases[0] || base == bases[1]) << "not one of the eight most recently freed";
-#ifdef REUSE_TEST_ASAN
+#ifdef CAMHAL_ADDRESS_SANITIZER
     EXPECT_FALSE(__asan_address_is_poisoned(base));
     EXPECT_TRUE(__asan_address_is_poisoned(bases[9]));
 #endif
@@ -72,7 +61,7 @@ TEST_F(ImageMemoryReuse, TheMostRecentlyFreedComeBackLastAndReadAsZeros) {
     EXPECT_EQ(base[0], 7);
 }
 
-#ifdef REUSE_TEST_ASAN
+#ifdef CAMHAL_ADDRESS_SANITIZER
 // Turning reuse off unmaps what is kept; what is mapped there next must not
 // read as out of bounds.
 TEST_F(ImageMemoryReuse, FreedKeptMemoryLeavesNoPoisonBehind) {

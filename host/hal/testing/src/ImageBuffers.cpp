@@ -1,3 +1,4 @@
+#include <camhal_testing/AddressSanitizer.h>
 #include <camhal_testing/DumpRoot.h>
 #include <camhal_testing/ImageBuffers.h>
 #include <sys/mman.h>
@@ -10,18 +11,6 @@
 #include <cstring>
 #include <mutex>
 #include <vector>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CAMHAL_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define CAMHAL_ADDRESS_SANITIZER 1
-#endif
-#ifdef CAMHAL_ADDRESS_SANITIZER
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace camhal {
 namespace {
