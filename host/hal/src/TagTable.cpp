@@ -84,6 +84,7 @@ const TagInfo* findTagByName(const char* name) {
 }
 
 namespace {
+static_assert(TYPE_Memory < 32, "every item type has a bit of the mask");
 // Every container update asks this, so it is a hash lookup: per tag, a mask of
 // the item types its meanings hold.
 struct TypeMasks {
@@ -111,9 +112,7 @@ const TypeMasks& typeMasks() {
         for (const TagInfo& i : table()) {
             TypeMasks::Slot& s = t.slots[t.index(i.tag)];
             s.tag = i.tag;
-            // A type outside 0..30 sets only the top bit: such a tag is checked
-            // against the table itself.
-            s.mask |= i.type >= 0 && i.type < 31 ? 1u << i.type : 1u << 31;
+            s.mask |= 1u << i.type;
         }
         return t;
     }();
@@ -125,14 +124,7 @@ bool tagAcceptsType(uint32_t tag, int type) {
     const TypeMasks& m = typeMasks();
     const TypeMasks::Slot& s = m.slots[m.index(tag)];
     if (s.mask == 0) return true;  // unknown tag
-    if (type >= 0 && type < 31 && (s.mask & (1u << type))) return true;
-    if (!(s.mask & (1u << 31))) return false;
-    const auto& t = table();
-    for (auto it = std::lower_bound(t.begin(), t.end(), tag,
-                                    [](const TagInfo& a, uint32_t v) { return a.tag < v; });
-         it != t.end() && it->tag == tag; ++it)
-        if (it->type == type) return true;
-    return false;
+    return type >= 0 && type < 32 && ((s.mask >> type) & 1u) != 0;
 }
 
 }  // namespace metadata
