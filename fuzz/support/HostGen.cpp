@@ -8,7 +8,26 @@
 
 #include <limits>
 
+#include "s_fb/FbServices.h"
+
 namespace kfuzz {
+
+namespace {
+// The maker's services registered since the last reset. The preview beauty
+// provider keeps the one it looked up process-wide; reset makes it forget
+// them, so that an input starts as in a fresh process and ends holding what
+// it started with (else libFuzzer runs it again, looking for a leak).
+std::vector<android::sp<vendor::kelo::camera::IKeloCameraProvider>>& registered() {
+    static std::vector<android::sp<vendor::kelo::camera::IKeloCameraProvider>> r;
+    return r;
+}
+
+void registerService(int32_t level, bool failing) {
+    auto s = camhal::registerKeloCameraProvider(level);
+    if (failing) s->setFailing(true);
+    registered().emplace_back(s);
+}
+}  // namespace
 
 const std::vector<std::string>& deviceModels() {
     static const std::vector<std::string> models = {"QM3501R_ZN", "QM3502R_ZN", "QM3503R_ZN", "QM3504R_ZN",
@@ -21,6 +40,8 @@ void HostGen::reset() {
     camhal::clearStaticMetadata();
     camhal::clearFaces();
     camhal::unregisterKeloCameraProvider();
+    for (const auto& s : registered()) kelo::fb::dropKeloCameraProvider(s);
+    registered().clear();
     camhal::clearNativeCameraProviders();
     // The 3A's and the algorithm library's scripts and records too: nothing
     // of one input reaches the next, and an input ends holding no more
@@ -55,9 +76,9 @@ void HostGen::properties(FuzzInput& in, const std::vector<PropertyChoice>& props
 
 void HostGen::services(FuzzInput& in) {
     switch (in.below(4)) {
-        case 1: camhal::registerKeloCameraProvider(in.i32(1)); break;
-        case 2: camhal::registerKeloCameraProvider(in.i32(0))->setFailing(true); break;
-        case 3: camhal::registerKeloCameraProvider(in.i32(std::numeric_limits<int32_t>::min())); break;
+        case 1: registerService(in.i32(1), false); break;
+        case 2: registerService(in.i32(0), true); break;
+        case 3: registerService(in.i32(std::numeric_limits<int32_t>::min()), false); break;
         default: break;
     }
     switch (in.below(4)) {
