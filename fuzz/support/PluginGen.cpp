@@ -100,24 +100,32 @@ std::shared_ptr<camhal::TestMetadataHandle> metaHandle(FuzzInput& in, const Meta
 
 }  // namespace
 
-bool RequestGen::sameShape(const IMetadata& a, const IMetadata& b) {
-    if (a.count() != b.count()) return false;
-    for (size_t i = 0; i < a.count(); ++i) {
-        const IMetadata::IEntry x = a.entryAt(i), y = b.entryAt(i);
-        if (x.tag() != y.tag() || x.type() != y.type() || x.count() != y.count()) return false;
+MetaShape::MetaShape(const IMetadata& m) {
+    mEntries.reserve(m.count());
+    for (size_t i = 0; i < m.count(); ++i) {
+        const IMetadata::IEntry e = m.entryAt(i);
+        mEntries.push_back({e.tag(), e.type(), e.count()});
+    }
+}
+
+bool MetaShape::matches(const IMetadata& m) const {
+    if (m.count() != mEntries.size()) return false;
+    for (size_t i = 0; i < mEntries.size(); ++i) {
+        const IMetadata::IEntry e = m.entryAt(i);
+        if (e.tag() != mEntries[i].tag || e.type() != mEntries[i].type || e.count() != mEntries[i].count) return false;
     }
     return true;
 }
 
 MetadataHandlePtr RequestGen::meta(const MetaProfile& profile) {
     auto h = metaHandle(mIn, profile);
-    if (h) mInputMetas.emplace_back(h->meta(), *h->meta());
+    if (h) mInputMetas.emplace_back(h->meta(), MetaShape(*h->meta()));
     return h;
 }
 
 bool RequestGen::inputMetadataUntouched() const {
     for (const auto& m : mInputMetas)
-        if (!sameShape(*m.first, m.second)) return false;
+        if (!m.second.matches(*m.first)) return false;
     return true;
 }
 

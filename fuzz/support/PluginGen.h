@@ -30,6 +30,24 @@ struct FrameShape {
     std::vector<MUINT32> sensors{0};
 };
 
+// A metadata container's shape: each entry's tag, item type and item count,
+// in order. What the input-metadata rule compares, kept without copying the
+// container's items.
+class MetaShape {
+public:
+    explicit MetaShape(const NSCam::IMetadata& m);
+    // The same tags, item types and counts in the same order.
+    bool matches(const NSCam::IMetadata& m) const;
+
+private:
+    struct Entry {
+        MUINT32 tag;
+        int type;
+        size_t count;
+    };
+    std::vector<Entry> mEntries;
+};
+
 class RequestGen {
 public:
     RequestGen(FuzzInput& in, const FrameShape& shape) : mIn(in), mShape(shape) {}
@@ -58,8 +76,6 @@ public:
     // made with (same tags, item types and counts): a provider never writes
     // the HAL's input metadata.
     bool inputMetadataUntouched() const;
-    // The same tags, item types and counts in the same order.
-    static bool sameShape(const NSCam::IMetadata& a, const NSCam::IMetadata& b);
     // Entries of an output metadata handle made here (0 for none).
     static size_t entries(const NSCam::NSPipelinePlugin::MetadataHandlePtr& h);
 
@@ -78,7 +94,7 @@ private:
     const FrameShape& mShape;
     std::shared_ptr<camhal::HostImageBuffer> mLastInput;
     std::vector<const void*> mFailing;
-    std::vector<std::pair<std::shared_ptr<NSCam::IMetadata>, NSCam::IMetadata>> mInputMetas;
+    std::vector<std::pair<std::shared_ptr<NSCam::IMetadata>, MetaShape>> mInputMetas;
     std::vector<Made> mImages;
 };
 

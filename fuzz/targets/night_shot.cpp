@@ -158,11 +158,11 @@ KFUZZ_TARGET(12) {
             FUZZ_CHECK(d.count() >= 1 && d.count() <= 16, "a burst of %d frames", d.count());
 
             // The input metadata each frame was handed, to see it unchanged.
-            std::vector<std::vector<NSCam::IMetadata>> given;
+            std::vector<std::vector<kfuzz::MetaShape>> given;
             for (int i = 0; i < d.count(); ++i) {
-                std::vector<NSCam::IMetadata> m;
+                std::vector<kfuzz::MetaShape> m;
                 for (const auto& h : {d.frame(i).app, d.frame(i).hal, d.frame(i).dynamic})
-                    if (h && h->meta()) m.push_back(*h->meta());
+                    if (h && h->meta()) m.emplace_back(*h->meta());
                 given.push_back(std::move(m));
             }
 
@@ -218,8 +218,7 @@ KFUZZ_TARGET(12) {
                 size_t k = 0;
                 for (const auto& h : {f.app, f.hal, f.dynamic})
                     if (h && h->meta()) {
-                        FUZZ_CHECK(k < given[size_t(i)].size() &&
-                                       kfuzz::RequestGen::sameShape(*h->meta(), given[size_t(i)][k]),
+                        FUZZ_CHECK(k < given[size_t(i)].size() && given[size_t(i)][k].matches(*h->meta()),
                                    "frame %d's input metadata was written", i);
                         ++k;
                     }
