@@ -1,5 +1,5 @@
 // The shape the input-metadata rule keeps of a container (support/PluginGen.h):
-// a provider that adds, drops, retypes or resizes an entry of the HAL's input
+// a provider that adds, drops, empties or resizes an entry of the HAL's input
 // metadata breaks the rule; the shape is taken when the handle is made, so a
 // later write to the container is seen.
 #include <NSCam/metadata/Tags.h>
