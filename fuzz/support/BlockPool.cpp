@@ -53,10 +53,12 @@ void* lend() {
     Pool& p = pool();
     void* block = nullptr;
     {
+        // An idle block is taken and recorded as lent in one step.
         std::lock_guard<std::mutex> g(p.lock);
         if (!p.idle.empty()) {
             block = p.idle.back();
             p.idle.pop_back();
+            p.lent.push_back(hidden(block));
         }
     }
     if (block) {
@@ -64,9 +66,9 @@ void* lend() {
         // As the sanitizer fills what it hands out: a field read before it is
         // written is garbage, not the last owner's value.
         std::memset(block, 0xbe, std::min<size_t>(kBlock, 4096));
-    } else {
-        block = __real__Znwm(kBlock);
+        return block;
     }
+    block = __real__Znwm(kBlock);
     std::lock_guard<std::mutex> g(p.lock);
     p.lent.push_back(hidden(block));
     return block;
