@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ImageOps.h"
 #include "MappedFd.h"
@@ -43,28 +44,48 @@ bool mapImage(const VImageInfo& r, Img* img) {
     return img->map->valid();
 }
 
+// A sample's value rounded as std::lround does (half away from zero), for the
+// non-negative values a bilinear blend gives, without the library call.
+inline uint8_t roundSample(double v) {
+    long r = static_cast<long>(v + 0.5);
+    if (v < static_cast<double>(r) - 0.5) --r;  // v + 0.5 itself rounded up (v just under a half)
+    return static_cast<uint8_t>(r);
+}
+
 // Bilinear scaling of a w x h window at (x0, y0) of a plane whose samples are
-// `elem` bytes (2 for interleaved chroma) into a dw x dh plane.
+// `elem` bytes (2 for interleaved chroma) into a dw x dh plane. The source
+// columns and weights of each output column are the same on every row, so
+// they are worked out once.
 KELOSTANDIN_MAPPED_PIXELS void scale(const uint8_t* src, size_t sstride, double x0, double y0, double w, double h,
                                      size_t sw, size_t sh, uint8_t* dst, size_t dstride, size_t dw, size_t dh,
                                      size_t elem) {
+    struct Column {
+        size_t ix, ix1;
+        double ax;
+    };
+    std::vector<Column> cols(dw);
+    for (size_t x = 0; x < dw; ++x) {
+        double fx = x0 + (static_cast<double>(x) + 0.5) * w / static_cast<double>(dw) - 0.5;
+        fx = std::min(std::max(fx, 0.0), static_cast<double>(sw - 1));
+        size_t ix = static_cast<size_t>(fx);
+        cols[x] = {ix * elem, std::min(ix + 1, sw - 1) * elem, fx - static_cast<double>(ix)};
+    }
     for (size_t y = 0; y < dh; ++y) {
         double fy = y0 + (static_cast<double>(y) + 0.5) * h / static_cast<double>(dh) - 0.5;
         fy = std::min(std::max(fy, 0.0), static_cast<double>(sh - 1));
         size_t iy = static_cast<size_t>(fy);
         size_t iy1 = std::min(iy + 1, sh - 1);
         double ay = fy - static_cast<double>(iy);
+        const uint8_t* r0 = src + iy * sstride;
+        const uint8_t* r1 = src + iy1 * sstride;
+        uint8_t* out = dst + y * dstride;
         for (size_t x = 0; x < dw; ++x) {
-            double fx = x0 + (static_cast<double>(x) + 0.5) * w / static_cast<double>(dw) - 0.5;
-            fx = std::min(std::max(fx, 0.0), static_cast<double>(sw - 1));
-            size_t ix = static_cast<size_t>(fx);
-            size_t ix1 = std::min(ix + 1, sw - 1);
-            double ax = fx - static_cast<double>(ix);
+            const Column& k = cols[x];
             for (size_t c = 0; c < elem; ++c) {
-                double a = src[iy * sstride + ix * elem + c], b = src[iy * sstride + ix1 * elem + c];
-                double d = src[iy1 * sstride + ix * elem + c], e = src[iy1 * sstride + ix1 * elem + c];
-                double v = (a * (1 - ax) + b * ax) * (1 - ay) + (d * (1 - ax) + e * ax) * ay;
-                dst[y * dstride + x * elem + c] = static_cast<uint8_t>(std::lround(v));
+                double a = r0[k.ix + c], b = r0[k.ix1 + c];
+                double d = r1[k.ix + c], e = r1[k.ix1 + c];
+                double v = (a * (1 - k.ax) + b * k.ax) * (1 - ay) + (d * (1 - k.ax) + e * k.ax) * ay;
+                out[x * elem + c] = roundSample(v);
             }
         }
     }
