@@ -21,9 +21,14 @@ struct KeptBurst {
 std::mutex gLock;
 KeptBurst gKept[4];
 
+// A record whose rows do not hold its width's samples (a stride under one
+// byte a sample) is refused rather than read past its rows.
 bool usable(const VImageInfo2& r) {
-    return r.fd[0] >= 1 && r.stride[0] > 0 && r.scanline[0] > 0 && r.planeSize[0] > 0 && r.width > 0 &&
-           r.height > 0;
+    if (r.fd[0] < 1 || r.stride[0] <= 0 || r.scanline[0] <= 0 || r.planeSize[0] <= 0 || r.width <= 0 ||
+        r.height <= 0)
+        return false;
+    const size_t stride = static_cast<size_t>(r.stride[0]), width = static_cast<size_t>(r.width);
+    return rawRowBytes(rawPacking(stride, width), width) <= stride;
 }
 
 size_t rowsOf(const VImageInfo2& r) {

@@ -55,6 +55,48 @@ TEST(RawMerge, PackedSamplesRoundTrip) {
         }
 }
 
+// Every sample of a row is written and read back within the row's stride:
+// the bytes after it (the next row, or the end of the plane) keep their
+// pattern. The tightest strides of 10-bit rows whose width is not a multiple
+// of four cannot hold the last group of five bytes.
+TEST(RawMerge, SamplesStayWithinTheirRowsStride) {
+    struct Case {
+        size_t stride, width;
+    };
+    const Case cases[] = {{7, 5}, {8, 6}, {9, 7}, {2, 1}, {10, 8}, {10, 5}, {13, 9}, {15, 9}, {16, 8}, {5, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "stride " << c.stride << ", width " << c.width);
+        const RawPacking k = kelostandin::rawPacking(c.stride, c.width);
+        ASSERT_LE(kelostandin::rawRowBytes(k, c.width), c.stride);
+        std::vector<uint8_t> row(c.stride + 8, 0xa5);
+        for (size_t x = 0; x < c.width; ++x)
+            kelostandin::setRawSample(row.data(), k, x, static_cast<uint32_t>((x * 37 + 5) & 0xff));
+        for (size_t x = 0; x < c.width; ++x)
+            EXPECT_EQ(kelostandin::rawSample(row.data(), k, x), (x * 37 + 5) & 0xff) << "sample " << x;
+        for (size_t i = c.stride; i < row.size(); ++i) EXPECT_EQ(row[i], 0xa5) << "byte " << i << " past the stride";
+    }
+    EXPECT_EQ(kelostandin::rawPacking(10, 8), RawPacking::Packed10);
+}
+
+// A record whose stride is under one byte a sample is refused, not read past
+// its rows.
+TEST(RawMerge, RecordTooNarrowForItsWidthIsRefused) {
+    kelostandin::reset();
+    auto in = rawFrame(100);
+    auto out = camhal::allocImage(NSCam::eImgFmt_BAYER16_UNPAK, kSize);
+    auto params = CameraAlgoParams::create();
+    VImageInfo2List li, lo;
+    li.push_back(kelo::imageInfo2(in.get(), 6, 1));
+    lo.push_back(kelo::imageInfo2(out.get(), 9, 1));
+    li[0].stride[0] = kSize.w - 1;
+    EXPECT_NE(keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(&li, &lo, 101, params.get(), 0),
+              STATE_OK);
+    lo[0].stride[0] = kSize.w - 1;
+    li[0] = kelo::imageInfo2(in.get(), 6, 1);
+    EXPECT_NE(keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(&li, &lo, 101, params.get(), 0),
+              STATE_OK);
+}
+
 TEST(RawMerge, BatchesOfOneBurstAverageEveryFrameSoFar) {
     kelostandin::reset();
     auto out = camhal::allocImage(NSCam::eImgFmt_BAYER16_UNPAK, kSize);

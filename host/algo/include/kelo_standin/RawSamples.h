@@ -8,6 +8,10 @@
 //     2k and 2k+1;
 //   - otherwise one byte per sample.
 // The kind follows from the row's stride in bytes and its width in samples.
+// A packed row holds whole groups of five bytes, the last one too when the
+// width is not a multiple of four; a row too short for that (the tightest
+// stride for 10 bits, ceil(10 w / 8), is) takes one byte per sample, so no
+// sample's bytes lie past the stride.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,9 +19,18 @@ namespace kelostandin {
 
 enum class RawPacking { Bits8, Packed10, Bits16 };
 
+// Bytes a row of `width` samples takes in packing `k`.
+inline size_t rawRowBytes(RawPacking k, size_t width) {
+    switch (k) {
+        case RawPacking::Bits16: return 2 * width;
+        case RawPacking::Packed10: return (width + 3) / 4 * 5;
+        default: return width;
+    }
+}
+
 inline RawPacking rawPacking(size_t strideBytes, size_t width) {
     if (width == 0 || strideBytes >= 2 * width) return RawPacking::Bits16;
-    if (strideBytes * 8 >= width * 10) return RawPacking::Packed10;
+    if (strideBytes >= rawRowBytes(RawPacking::Packed10, width)) return RawPacking::Packed10;
     return RawPacking::Bits8;
 }
 
