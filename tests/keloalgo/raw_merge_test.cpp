@@ -7,6 +7,7 @@
 #include <kelo_standin/AlgoRecorder.h>
 #include <kelo_standin/RawSamples.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,11 +36,13 @@ uint32_t outSample(camhal::HostImageBuffer& out, int x, int y) {
                                   static_cast<size_t>(x));
 }
 
+// The records of a merge call; `edit` may change them before the call.
 int shot(const std::vector<std::shared_ptr<camhal::HostImageBuffer>>& in, camhal::HostImageBuffer& out,
-         CameraAlgoParams* params) {
+         CameraAlgoParams* params, const std::function<void(VImageInfo2List&, VImageInfo2List&)>& edit = {}) {
     VImageInfo2List li, lo;
     for (auto& f : in) li.push_back(kelo::imageInfo2(f.get(), 6, 1));
     lo.push_back(kelo::imageInfo2(&out, 9, 1));
+    if (edit) edit(li, lo);
     return keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(&li, &lo, 101, params, 0);
 }
 
@@ -85,15 +88,10 @@ TEST(RawMerge, RecordTooNarrowForItsWidthIsRefused) {
     auto in = rawFrame(100);
     auto out = camhal::allocImage(NSCam::eImgFmt_BAYER16_UNPAK, kSize);
     auto params = CameraAlgoParams::create();
-    VImageInfo2List li, lo;
-    li.push_back(kelo::imageInfo2(in.get(), 6, 1));
-    lo.push_back(kelo::imageInfo2(out.get(), 9, 1));
-    li[0].stride[0] = kSize.w - 1;
-    EXPECT_NE(keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(&li, &lo, 101, params.get(), 0),
+    const int narrow = kSize.w - 1;
+    EXPECT_NE(shot({in}, *out, params.get(), [&](VImageInfo2List& li, VImageInfo2List&) { li[0].stride[0] = narrow; }),
               STATE_OK);
-    lo[0].stride[0] = kSize.w - 1;
-    li[0] = kelo::imageInfo2(in.get(), 6, 1);
-    EXPECT_NE(keloalgointerfacefuncs::getInstance()->ops->shot_stream_process_v2(&li, &lo, 101, params.get(), 0),
+    EXPECT_NE(shot({in}, *out, params.get(), [&](VImageInfo2List&, VImageInfo2List& lo) { lo[0].stride[0] = narrow; }),
               STATE_OK);
 }
 
